@@ -1,4 +1,8 @@
-// The program itself: it reads its message file and command line and ends cleanly.
+// The program itself, started as a user starts it: it reads its message file and command
+// line, logs on to the stand-in server with a stored connection and pushes its settings.
+#include "ConnectionStore.h"
+#include "KlvServerFixture.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,20 +17,56 @@ QString programPath()
     return QCoreApplication::applicationDirPath() + u"/KLVViewer"_s;
 }
 
-} // namespace
-
-TEST(Program, StartsWithItsSwitchesAndEndsCleanly)
+// Starts the program offscreen with the test's redirected settings.
+void start(QProcess& program, const QStringList& arguments)
 {
-    if (!QFileInfo::exists(programPath()))
-        GTEST_SKIP() << "KLVViewer is not built";
-    QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     program.setProcessEnvironment(env);
+    program.start(programPath(), arguments);
+}
+
+void stop(QProcess& program)
+{
+    program.kill();
+    program.waitForFinished(10000);
+}
+
+bool received(const KlvServer& server, const QString& start)
+{
+    const QStringList lines = server.receivedLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(start); });
+}
+
+} // namespace
+
+class Program : public KlvServerFixture
+{
+};
+
+TEST_F(Program, LogsOnWithAStoredConnectionAndPushesItsSettings)
+{
+    if (!QFileInfo::exists(programPath()))
+        GTEST_SKIP() << "KLVViewer is not built";
+    klvutils::ConnectionStore store(u"KLVViewer"_s);
+    ASSERT_TRUE(store.write(u"My Conn"_s, u"127.0.0.1"_s, port(), u"100"_s, true, u"admin"_s));
+
     // Qt's own switches are not taken from the command line: "-platform" here is the
-    // argument of "-e", nothing else.
-    program.start(programPath(), {u"-l"_s, u"de"_s, u"-c"_s, u"My Conn"_s, u"-f"_s, u"3"_s, u"-e"_s, u"-platform"_s});
-    ASSERT_TRUE(program.waitForFinished(60000)) << "KLVViewer did not end";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    // argument of "-e", which starts without showing the main window.
+    QProcess program;
+    start(program, {u"-l"_s, u"de"_s, u"-c"_s, u"My Conn"_s, u"-p"_s, u"secret"_s, u"-f"_s, u"3"_s, u"-e"_s,
+                    u"-platform"_s});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The session flag is the last thing the start-up sends before the first query window.
+    for (int i = 0; i < 600 && !received(server(), u"SET|0|TESTFLAG|3|1"_s); ++i) {
+        if (program.waitForFinished(100))
+            break;
+    }
+    const QStringList lines = server().receivedLines();
+    stop(program);
+    ASSERT_TRUE(received(server(), u"SET|0|TESTFLAG|3|1"_s)) << lines.join(u'\n').toStdString()
+                                                               << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(received(server(), u"CHM|0|100"_s));
+    EXPECT_TRUE(received(server(), u"LGN|0|secret||"_s));
+    EXPECT_TRUE(received(server(), u"SET|0|CHARSET|UTF-8"_s));
 }
