@@ -8,8 +8,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
-#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -25,8 +25,7 @@ QString normalised(const QString& path)
 
 bool within(const QString& folded, const QString& groupFolded)
 {
-    return folded.size() > groupFolded.size() && folded.startsWith(groupFolded) &&
-           folded[groupFolded.size()] == u'/';
+    return folded.size() > groupFolded.size() && folded.startsWith(groupFolded) && folded[groupFolded.size()] == u'/';
 }
 
 // What tells one state of a file from another: a replaced file is a new inode, a file changed
@@ -37,9 +36,9 @@ QByteArray stampOf(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return QByteArray();
     QByteArray stamp;
-    for (const auto value : {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size),
-                             qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
-                             qint64(info.st_ctim.tv_nsec)})
+    for (const auto value :
+         {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
+          qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec)})
         stamp += QByteArray::number(value) + ':';
     return stamp;
 }
@@ -267,28 +266,50 @@ bool UserSettings::remove(const QString& group, const QString& key)
     const QString target = pathOf(group, key).toCaseFolded();
     if (target.isEmpty())
         return false;
-    // Line ranges to remove, as (first, end).
-    QList<std::pair<qsizetype, qsizetype>> ranges;
+    std::vector<bool> gone(size_t(m_file.lineCount()), false);
+    const auto drop = [&gone](qsizetype first, qsizetype end) {
+        for (qsizetype i = first; i < end; ++i)
+            gone[size_t(i)] = true;
+    };
+    bool any = false;
+    // A group goes with its sections, whatever they hold.
     if (key.isEmpty()) {
         for (const Section& s : std::as_const(m_sections)) {
-            if (s.folded == target || within(s.folded, target))
-                ranges.append({s.line, m_file.sectionEnd(s.line)});
+            if (s.folded == target || within(s.folded, target)) {
+                drop(s.line, m_file.sectionEnd(s.line));
+                any = true;
+            }
         }
     }
-    const auto removed = [&ranges](qsizetype line) {
-        return std::any_of(ranges.begin(), ranges.end(),
-                           [line](const auto& r) { return line >= r.first && line < r.second; });
-    };
+    // Its keys and the key in other sections; a section they leave empty goes with them.
+    QList<qsizetype> emptied;
     for (const Entry& e : std::as_const(m_entries)) {
         const bool matches = key.isEmpty() ? within(e.folded, target) : e.folded == target;
-        if (matches && !removed(e.line))
-            ranges.append({e.line, e.line + 1});
+        if (!matches || gone[size_t(e.line)])
+            continue;
+        drop(e.line, e.line + 1);
+        any = true;
+        for (qsizetype s = m_sections.size() - 1; s >= 0; --s) {
+            if (m_sections[s].line < e.line) {
+                emptied.append(m_sections[s].line);
+                break;
+            }
+        }
     }
-    if (ranges.isEmpty())
+    for (const qsizetype header : std::as_const(emptied)) {
+        const qsizetype end = m_file.sectionEnd(header);
+        bool empty = true;
+        for (qsizetype i = header + 1; empty && i < end; ++i)
+            empty = gone[size_t(i)] || m_file.lineText(i).trimmed().isEmpty();
+        if (empty)
+            drop(header, end);
+    }
+    if (!any)
         return false;
-    std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [first, end] : ranges)
-        m_file.removeLines(first, end - first);
+    for (qsizetype i = m_file.lineCount() - 1; i >= 0; --i) {
+        if (gone[size_t(i)])
+            m_file.removeLines(i, 1);
+    }
     m_indexed = false;
     return true;
 }
