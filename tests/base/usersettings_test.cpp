@@ -112,18 +112,18 @@ TEST(UserSettings, AChangeTouchesItsOwnLinesOnly)
 {
     // Written by hand and by an older program: a comment, a section of another program with
     // a value in Windows-1252, a hand-made group section, a key before any section.
-    const QByteArray before = "Vorher=1\r\n"
+    const QByteArray others = "Vorher=1\r\n"
                               "; meine Einstellungen\r\n"
                               "[Mine]\r\n"
                               "Note=Gr\xF6\xDF"
                               "e M\xFCller\r\n"
-                              "\r\n"
-                              "[settings]\r\n"
-                              "Logging = 0 ; aus\r\n"
-                              "Operating\\VerwMode=REF\r\n"
-                              "\r\n"
-                              "[Settings\\Output]\r\n"
-                              "DateMode=TAV\r\n";
+                              "\r\n";
+    const QByteArray before = QByteArray(others + "[settings]\r\n"
+                                                  "Logging = 0 ; aus\r\n"
+                                                  "Operating\\VerwMode=REF\r\n"
+                                                  "\r\n"
+                                                  "[Settings\\Output]\r\n"
+                                                  "DateMode=TAV\r\n");
     writeFile(u"Keep"_s, before);
     const UserSettings read = UserSettings::Read(u"Keep"_s);
     EXPECT_EQ(read.value(u"Mine"_s, u"Note"_s), u"Gr\u00f6\u00dfe M\u00fcller"_s);
@@ -139,40 +139,28 @@ TEST(UserSettings, AChangeTouchesItsOwnLinesOnly)
     ASSERT_TRUE(set(u"Keep"_s, u"QueryForm"_s, u"Spalte 1"_s, u"1440"_s));
     // Each key keeps its spelling, a new one joins the section of its group (in the group's
     // spelling there), a new group becomes a section at the end.
-    EXPECT_EQ(readFile(u"Keep"_s), QByteArray("Vorher=1\r\n"
-                                              "; meine Einstellungen\r\n"
-                                              "[Mine]\r\n"
-                                              "Note=Gr\xF6\xDF"
-                                              "e M\xFCller\r\n"
-                                              "\r\n"
-                                              "[settings]\r\n"
-                                              "Logging=1\r\n"
-                                              "Operating\\VerwMode=REF\r\n"
-                                              "Operating\\DateMode=SORT\r\n"
-                                              "\r\n"
-                                              "[Settings\\Output]\r\n"
-                                              "DateMode=TAV\r\n"
-                                              "NumMode=RAW\r\n"
-                                              "\r\n"
-                                              "[QueryForm]\r\n"
-                                              "Spalte%201=1440\r\n"));
+    EXPECT_EQ(readFile(u"Keep"_s), QByteArray(others + "[settings]\r\n"
+                                                       "Logging=1\r\n"
+                                                       "Operating\\VerwMode=REF\r\n"
+                                                       "Operating\\DateMode=SORT\r\n"
+                                                       "\r\n"
+                                                       "[Settings\\Output]\r\n"
+                                                       "DateMode=TAV\r\n"
+                                                       "NumMode=RAW\r\n"
+                                                       "\r\n"
+                                                       "[QueryForm]\r\n"
+                                                       "Spalte%201=1440\r\n"));
 
     // A group goes with every line of it, in whatever form it was written.
     ASSERT_TRUE(UserSettings::Update(u"Keep"_s, [](UserSettings& s) {
         return s.remove(u"settings\\OUTPUT"_s) && s.remove(u"Settings\\Operating"_s) ? IniFile::Change::Save
                                                                                      : IniFile::Change::Refuse;
     }));
-    EXPECT_EQ(readFile(u"Keep"_s), QByteArray("Vorher=1\r\n"
-                                              "; meine Einstellungen\r\n"
-                                              "[Mine]\r\n"
-                                              "Note=Gr\xF6\xDF"
-                                              "e M\xFCller\r\n"
-                                              "\r\n"
-                                              "[settings]\r\n"
-                                              "Logging=1\r\n"
-                                              "\r\n"
-                                              "[QueryForm]\r\n"
-                                              "Spalte%201=1440\r\n"));
+    EXPECT_EQ(readFile(u"Keep"_s), QByteArray(others + "[settings]\r\n"
+                                                       "Logging=1\r\n"
+                                                       "\r\n"
+                                                       "[QueryForm]\r\n"
+                                                       "Spalte%201=1440\r\n"));
 }
 
 TEST(UserSettings, AFileAnotherProgramChangedIsReadAnew)

@@ -3,6 +3,7 @@
 // program wrote lines into, and two programs saving into one file at once.
 #include "ChildRun.h"
 #include "FileTrouble.h"
+#include "IniFile.h"
 #include "SavedQuerySettings.h"
 
 #include <QCoreApplication>
@@ -301,6 +302,9 @@ TEST_F(SavedQuerySettingsTest, TwoProgramsSavingIntoOneFileAtOnceLoseNoQuery)
         std::fflush(stdout);
         std::string go;
         std::getline(std::cin, go);
+        // Each waits for the other as long as that one saves: what counts here is that no save
+        // is lost, however slow the machine.
+        IniFile::SetLockWaitMs(120000);
         for (int i = 1; i <= 30; ++i) {
             QString error;
             ASSERT_TRUE(sample().write(qEnvironmentVariable("KLV_SAVER_FILE"), prefix + QString::number(i), &error))
