@@ -141,6 +141,9 @@ TEST(ConnectionStore, NamesAndSectionsAreFoundWithoutRegardToCase)
 
     ASSERT_TRUE(store.write(u"prod"_s, u"h2"_s, 2, u"m"_s, false, QString()));
     EXPECT_EQ(ConnectionStore(u"Case"_s).names(), QStringList{u"prod"_s}) << "one entry, in the new spelling";
+    QFile file(iniPath(u"Case"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "[conninfos]\nprod=\"h2;2;m;0;\"\n[CONNECTION]\nlru=Prod\n") << "in its place";
     EXPECT_EQ(read(u"Case"_s, u"Prod"_s).host, u"h2"_s);
 
     ASSERT_TRUE(ConnectionStore(u"Case"_s).remove(u"PrOd"_s));

@@ -143,11 +143,13 @@ bool ConnectionStore::setText(const QString& section, const QString& name, const
     return UserSettings::Update(
         m_application,
         [&](UserSettings& settings) {
-            // A name that differs only in case is the same entry: it takes the new spelling.
+            // A name that differs only in case is the same entry: it takes the new spelling, in
+            // its place.
             const QString existing = storedKey(settings, section, name);
-            if (!existing.isEmpty() && existing != key)
+            if (!existing.isEmpty() && existing.compare(key, Qt::CaseInsensitive) != 0)
                 settings.remove(section, existing);
-            return settings.setValue(section, key, value) ? IniFile::Change::Save : IniFile::Change::Refuse;
+            return settings.setValue(section, key, value, UserSettings::Spelling::Given) ? IniFile::Change::Save
+                                                                                         : IniFile::Change::Refuse;
         },
         &m_error);
 }

@@ -215,16 +215,21 @@ QString UserSettings::spelled(const QString& path) const
     return levels.join(u'/');
 }
 
-bool UserSettings::setValue(const QString& group, const QString& key, const QString& value)
+bool UserSettings::setValue(const QString& group, const QString& key, const QString& value, Spelling spelling)
 {
     const QString path = pathOf(group, key);
     if (normalised(key).isEmpty() || path.isEmpty())
         return false;
     const QString stored = SettingsFormat::StoredValue(value);
     if (const Entry* entry = find(path)) {
-        // The key keeps the spelling the file gave it.
         QString name;
         m_file.lineKind(entry->line, &name);
+        if (spelling == Spelling::Given) {
+            // The levels before the key stay as the file wrote them.
+            const qsizetype levels = name.lastIndexOf(u'\\') + 1;
+            name = name.left(levels) + SettingsFormat::StoredKey(path.section(u'/', -1));
+            m_indexed = false;
+        }
         m_file.setLine(entry->line, name + u'=' + stored);
         return true;
     }

@@ -45,8 +45,10 @@ public:
     // The key's spelling in the file; "" when the group has no such key.
     QString storedKey(const QString& group, const QString& key) const;
 
-    // False when the key is empty (nothing changes then).
-    bool setValue(const QString& group, const QString& key, const QString& value);
+    // False when the key is empty (nothing changes then). A key stored in another spelling
+    // keeps that spelling, or takes the one given.
+    enum class Spelling { Stored, Given };
+    bool setValue(const QString& group, const QString& key, const QString& value, Spelling spelling = Spelling::Stored);
     // Removes every entry of the key, or of the whole group (sections and all) when key is
     // empty; false when there was none.
     bool remove(const QString& group, const QString& key = QString());
