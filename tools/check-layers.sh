@@ -7,9 +7,11 @@
 #                                                             and of export only its entry (EXPORT_ENTRY)
 #   winsrc/viewer/export                                      includes nothing of query, info or shell,
 #                                                             and its work code shows nothing
+#   winsrc/KLV-API/base      (the codec, the user's files)    includes nothing of protocol/, objects/ or trace/
 #   winsrc/KLV-API/protocol  (transport, requests, answers)   includes nothing of objects/ or trace/
 #   winsrc/KLV-API/objects   (queries, editors, the factory)  includes nothing of trace/
-#   winsrc/KLV-API/protocol and objects use no widgets: the library runs without them.
+#   winsrc/KLV-API/base, protocol and objects use no widgets: the library runs without them.
+#   The user's INI files are read and written through base/ alone: nothing uses QSettings.
 # Prints every include that breaks this and fails; silent when all is in order.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -34,10 +36,13 @@ check() {
 }
 
 API=winsrc/KLV-API
+check "$API/base" "base includes the protocol layer" $(headers_of "$API/protocol")
+check "$API/base" "base includes the objects layer" $(headers_of "$API/objects")
+check "$API/base" "base includes the trace window" $(headers_of "$API/trace")
 check "$API/protocol" "protocol includes the objects layer" $(headers_of "$API/objects")
 check "$API/protocol" "protocol includes the trace window" $(headers_of "$API/trace")
 check "$API/objects" "objects include the trace window" $(headers_of "$API/trace")
-for folder in "$API/protocol" "$API/objects"; do
+for folder in "$API/base" "$API/protocol" "$API/objects"; do
     hits=$(grep -n -E '#[[:space:]]*include[[:space:]]*<(QtWidgets/)?(QApplication|QWidget|QDialog|QMainWindow|QPlainTextEdit|QTextEdit|QtWidgets)>' \
         "$folder"/*.h "$folder"/*.cpp 2>/dev/null)
     if [ -n "$hits" ]; then
@@ -45,6 +50,13 @@ for folder in "$API/protocol" "$API/objects"; do
         status=1
     fi
 done
+
+# One code path for the user's INI files: QSettings would rewrite them whole.
+hits=$(grep -rn -E '#[[:space:]]*include[[:space:]]*<(QtCore/)?QSettings>|QSettings::' winsrc tools --include='*.h' --include='*.cpp' 2>/dev/null)
+if [ -n "$hits" ]; then
+    echo "$hits" | sed 's|$|   <- the user'"'"'s files go through base/ (IniFile, UserSettings), not QSettings|'
+    status=1
+fi
 
 VIEWER=winsrc/viewer
 # The headers of export/ that the windows may include to start an export.

@@ -1,6 +1,8 @@
 // The small program-wide helpers: values, file names, the saved-query directory, the settings
 // store and the stand-in for registry values.
+#include "AppContext.h"
 #include "FileNames.h"
+#include "FileTrouble.h"
 #include "MainModul.h"
 #include "MessageBoxes.h"
 #include "RegistryFile.h"
@@ -233,6 +235,23 @@ TEST(SettingsStore, NestedSectionsAndTheTopLevel)
     EXPECT_TRUE(SettingsStore::FileName(u"KLVTest"_s).endsWith(u"/KLV/KLVTest.ini"_s));
     SettingsStore::DeleteSetting(u"KLVTest"_s, u"Export"_s);
     EXPECT_EQ(SettingsStore::GetSetting(u"KLVTest"_s, u"Export\\Kunden"_s, u"Delimiter"_s, u"gone"_s), u"gone");
+}
+
+TEST(SettingsStore, AValueTheFileHoldsIsNotWrittenAgainAndAFailedWriteIsNoted)
+{
+    AppContext context;
+    SettingsStore::SaveSetting(u"KLVSame"_s, u"Settings"_s, u"Logging"_s, u"1"_s);
+    const QString file = SettingsStore::FileName(u"KLVSame"_s);
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner));
+    SettingsStore::SaveSetting(u"KLVSame"_s, u"settings"_s, u"LOGGING"_s, u"1"_s);
+    EXPECT_TRUE(FileTrouble::Take().isEmpty());
+    SettingsStore::SaveSetting(u"KLVSame"_s, u"Settings"_s, u"Logging"_s, u"0"_s);
+    const QStringList noted = FileTrouble::Take();
+    ASSERT_EQ(noted.size(), 1);
+    EXPECT_TRUE(noted.first().contains(file)) << noted.first().toStdString();
+    EXPECT_TRUE(noted.first().endsWith(FileTrouble::Reason(UserFileError::Of(UserFileError::Kind::ReadOnly))));
+    EXPECT_EQ(SettingsStore::GetSetting(u"KLVSame"_s, u"Settings"_s, u"Logging"_s), u"1"_s);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(ViewerConfig, DefaultsWithoutStoredSettings)

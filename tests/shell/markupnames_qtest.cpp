@@ -229,6 +229,7 @@ private Q_SLOTS:
     void aMessageBoxShowsTheNameTheServerRefusedLiterally()
     {
         // No recorder: the program's own message box shows.
+        ViewerTest::ShownMessageBoxes shown;
         const QString typed = Link + u'^' + ZeroImage;
         bool told = false;
         whenShown(u"QMessageBox"_s, [&told, typed](QWidget* w) {
@@ -322,6 +323,7 @@ private Q_SLOTS:
         QVERIFY(!rendersMarkup(tip));
 
         // A click shows them all in a box.
+        ViewerTest::ShownMessageBoxes shown;
         bool told = false;
         whenShown(u"QMessageBox"_s, [&told, messages](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);

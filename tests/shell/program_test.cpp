@@ -2,12 +2,13 @@
 // line, logs on to the stand-in server with a stored connection and pushes its settings.
 #include "ConnectionStore.h"
 #include "KlvServerFixture.h"
+#include "UserSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -76,17 +77,25 @@ TEST_F(Program, LogsOnWithAStoredConnectionAndPushesItsSettings)
 }
 
 // Started without a window, the program is ended by SIGTERM or SIGINT as by closing it: it ends
-// its session with the server and saves its settings, and exits normally.
+// its session with the server and saves its settings, and exits normally. What else the
+// settings file holds (a comment, a section of the user's own with a value in Windows-1252)
+// stays as it was.
 TEST_F(Program, EndsOnSigtermOrSigintAsWhenItIsClosed)
 {
     if (!QFileInfo::exists(programPath()))
         GTEST_SKIP() << "KLVViewer is not built";
-    const QString settingsFile =
-        QSettings(QSettings::IniFormat, QSettings::UserScope, u"KLV"_s, u"KLVViewer"_s).fileName();
+    const QString settingsFile = UserSettings::FileName(u"KLVViewer"_s);
+    const QByteArray usersOwn = "; meine Notizen\r\n[Mine]\r\nNote=Gr\xF6\xDF"
+                                "e M\xFCller\r\n";
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         // The stored connection lives in the settings file, which is new for each start.
-        ASSERT_TRUE(!QFile::exists(settingsFile) || QFile::remove(settingsFile));
+        {
+            QDir().mkpath(QFileInfo(settingsFile).absolutePath());
+            QFile file(settingsFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(usersOwn);
+        }
         klvutils::ConnectionStore store(u"KLVViewer"_s);
         ASSERT_TRUE(store.write(u"My Conn"_s, u"127.0.0.1"_s, port(), u"100"_s, true, u"admin"_s));
         server().clearReceived();
@@ -114,6 +123,8 @@ TEST_F(Program, EndsOnSigtermOrSigintAsWhenItIsClosed)
         EXPECT_TRUE(received(server(), u"END"_s)) << server().receivedLines().join(u'\n').toStdString();
         QFile written(settingsFile);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << settingsFile.toStdString();
-        EXPECT_TRUE(written.readAll().contains("SaveWindowState=")) << settingsFile.toStdString();
+        const QByteArray saved = written.readAll();
+        EXPECT_TRUE(saved.contains("SaveWindowState=")) << settingsFile.toStdString();
+        EXPECT_TRUE(saved.startsWith(usersOwn)) << saved.toStdString();
     }
 }

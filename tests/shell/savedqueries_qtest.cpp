@@ -3,6 +3,9 @@
 // are saved or asked about as the viewer settings say, and the menus of saved queries follow
 // the table.
 #include "ChildRun.h"
+#include "FileTrouble.h"
+#include "IniFile.h"
+#include "LockHolder.h"
 #include "MainModul.h"
 #include "MessageBoxes.h"
 #include "SavedQuerySettings.h"
@@ -20,6 +23,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -751,6 +756,47 @@ private Q_SLOTS:
         QCOMPARE(names.size(), 41);
         QCOMPARE(names.last(), u"Neu"_s);
         QVERIFY(contents(path).startsWith(held));
+    }
+
+    void aFileTheUserMayNotWriteOrThatAnotherProgramIsChangingIsToldByNameAndReason()
+    {
+        FakeQueryForm w;
+        fillQuery(w);
+        QVERIFY(SavedQueryStore::SaveQuerySettings(&w, u"2:1"_s, u"A"_s));
+        const QByteArray held = contents(file());
+        const QString told = GetMessageTextByNr(1391) + u"\r\n"_s + file() + u"\r\n"_s;
+
+        // Read-only (root, too, keeps the mark): refused, and the file stays as it was.
+        QVERIFY(QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadGroup));
+        QVERIFY(!SavedQueryStore::SaveQuerySettings(&w, u"2:1"_s, u"B"_s));
+        QCOMPARE(boxes.texts,
+                 QStringList{told + FileTrouble::Reason(UserFileError::Of(UserFileError::Kind::ReadOnly))});
+        QCOMPARE(contents(file()), held);
+        QVERIFY(QFile::setPermissions(file(), QFile::ReadOwner | QFile::WriteOwner));
+
+        // Another program in the middle of a save: the save waits a moment, with a busy cursor,
+        // then says so; nothing is written.
+        boxes.texts.clear();
+        const auto restore = qScopeGuard([ms = IniFile::LockWaitMs(), listener = IniFile::LockWaitListener()] {
+            IniFile::SetLockWaitMs(ms);
+            IniFile::SetLockWaitListener(listener);
+        });
+        const auto showWait = IniFile::LockWaitListener();
+        QList<bool> busyCursor;
+        IniFile::SetLockWaitListener([&](bool waiting) {
+            showWait(waiting);
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            busyCursor.append(cursor && cursor->shape() == Qt::WaitCursor);
+        });
+        IniFile::SetLockWaitMs(100);
+        LockHolder other(file());
+        QVERIFY(other.holding());
+        QVERIFY(!SavedQueryStore::SaveQuerySettings(&w, u"2:1"_s, u"B"_s));
+        QCOMPARE(busyCursor, (QList<bool>{true, false}));
+        QCOMPARE(boxes.texts, QStringList{told + FileTrouble::Reason(UserFileError::Of(UserFileError::Kind::Busy))});
+        QCOMPARE(contents(file()), held);
+        other.release();
+        QVERIFY(SavedQueryStore::SaveQuerySettings(&w, u"2:1"_s, u"B"_s));
     }
 
     void aWindowWithoutTheMembersIsLeftAlone()

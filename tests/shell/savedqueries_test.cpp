@@ -2,13 +2,14 @@
 // that would break the file are refused, a table's list of saved queries, a file the Windows
 // program wrote lines into, and two programs saving into one file at once.
 #include "ChildRun.h"
+#include "FileTrouble.h"
+#include "IniFile.h"
 #include "SavedQuerySettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +56,33 @@ SavedQuerySettings sample()
     s.SortKey = u"nummer"_s;
     return s;
 }
+
+struct stat statOf(const QString& path)
+{
+    struct stat info = {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+// A save into a file this user may not write in place: refused with the reason, and the file
+// stays as it was, its bytes and its permissions.
+void expectRefused(const QString& path, const QString& reason)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray held = f.readAll();
+    f.close();
+    const mode_t mode = statOf(path).st_mode;
+    QString error;
+    EXPECT_FALSE(sample().write(path, u"Neu"_s, &error));
+    EXPECT_TRUE(error.startsWith(reason)) << error.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), held);
+    EXPECT_EQ(statOf(path).st_mode, mode);
+}
+
+// Saved queries of the Windows program, in Windows-1252.
+const QByteArray windowsQueries = "; Abfragen\r\n[M\xFCller]\r\nKrit=ort=K\xF6ln\r\n";
 
 class SavedQuerySettingsTest : public ::testing::Test
 {
@@ -197,6 +227,50 @@ TEST_F(SavedQuerySettingsTest, AFileThatCannotBeWrittenIsReportedAndLeftAsItWas)
     EXPECT_EQ(SavedQuerySettings::read(path, u"A"_s, {}).Krit, u"name=M*"_s);
 }
 
+TEST_F(SavedQuerySettingsTest, AReadOnlyFileIsRefusedAndKeptAsItWas)
+{
+    // Refused for its owner, root too (where the tests run as root), and for an ordinary user.
+    const QString reason = FileTrouble::Reason(UserFileError::Of(UserFileError::Kind::ReadOnly));
+    if (const QString path = qEnvironmentVariable("KLV_READ_ONLY_FILE"); !path.isEmpty()) {
+        expectRefused(path, reason);
+        return;
+    }
+    writeBytes(file(), windowsQueries);
+    ASSERT_TRUE(QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    expectRefused(file(), reason);
+    if (ChildRun::privileged()) {
+        QProcessEnvironment env;
+        env.insert(u"KLV_READ_ONLY_FILE"_s, file());
+        const ChildRun::Result child = ChildRun::unprivileged(ChildRun::currentGoogleTest(), env);
+        if (child.started) {
+            EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+        }
+    }
+}
+
+TEST_F(SavedQuerySettingsTest, AnotherUsersFileIsRefusedAndKeptAsItWas)
+{
+    // A file of root's (or of any other user's) in a folder this user may write.
+    const QString reason = FileTrouble::Reason(UserFileError::Of(UserFileError::Kind::OtherOwner));
+    if (const QString path = qEnvironmentVariable("KLV_OTHERS_FILE"); !path.isEmpty()) {
+        expectRefused(path, reason);
+        return;
+    }
+    if (!ChildRun::privileged())
+        GTEST_SKIP() << "a file of another user can be made only where the tests run as root";
+    writeBytes(file(), windowsQueries);
+    const QByteArray name = QFile::encodeName(file());
+    ASSERT_EQ(::chown(name.constData(), 4321, 4321), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0644), 0);
+    QProcessEnvironment env;
+    env.insert(u"KLV_OTHERS_FILE"_s, file());
+    const ChildRun::Result child = ChildRun::unprivileged(ChildRun::currentGoogleTest(), env);
+    if (!child.started)
+        GTEST_SKIP() << "no ordinary user to run as: " << child.output.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_EQ(statOf(file()).st_uid, 4321u);
+}
+
 TEST_F(SavedQuerySettingsTest, AFileWithLinesOfTheWindowsProgramKeepsEveryNameWhenReadAndSaved)
 {
     // A folder shared with the Windows program: one query saved there in Windows-1252, one
@@ -212,11 +286,11 @@ TEST_F(SavedQuerySettingsTest, AFileWithLinesOfTheWindowsProgramKeepsEveryNameWh
     ASSERT_TRUE(sample().write(file(), u"Neu"_s));
     QFile f(file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(f.readAll());
-    EXPECT_FALSE(utf8.hasError());
-    EXPECT_TRUE(text.startsWith(u"[Müller]\r\nKrit=ort=Köln\r\n[Bäcker]\r\nKrit=größe>5\r\n[Neu]\r\n"_s))
-        << text.toStdString();
+    // Each program's lines stay as it wrote them; the new section is UTF-8.
+    EXPECT_TRUE(f.readAll().startsWith("[M\xC3\xBCller]\r\nKrit=ort=K\xC3\xB6ln\r\n"
+                                       "[B\xE4"
+                                       "cker]\r\nKrit=gr\xF6\xDF"
+                                       "e>5\r\n[Neu]\r\n"));
     EXPECT_EQ(SavedQuerySettings::QueryNames(file()), (QStringList{u"Müller"_s, u"Bäcker"_s, u"Neu"_s}));
 }
 
@@ -228,6 +302,9 @@ TEST_F(SavedQuerySettingsTest, TwoProgramsSavingIntoOneFileAtOnceLoseNoQuery)
         std::fflush(stdout);
         std::string go;
         std::getline(std::cin, go);
+        // Each waits for the other as long as that one saves: what counts here is that no save
+        // is lost, however slow the machine.
+        IniFile::SetLockWaitMs(120000);
         for (int i = 1; i <= 30; ++i) {
             QString error;
             ASSERT_TRUE(sample().write(qEnvironmentVariable("KLV_SAVER_FILE"), prefix + QString::number(i), &error))

@@ -141,11 +141,46 @@ TEST(ConnectionStore, NamesAndSectionsAreFoundWithoutRegardToCase)
 
     ASSERT_TRUE(store.write(u"prod"_s, u"h2"_s, 2, u"m"_s, false, QString()));
     EXPECT_EQ(ConnectionStore(u"Case"_s).names(), QStringList{u"prod"_s}) << "one entry, in the new spelling";
+    QFile file(iniPath(u"Case"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "[conninfos]\nprod=\"h2;2;m;0;\"\n[CONNECTION]\nlru=Prod\n") << "in its place";
     EXPECT_EQ(read(u"Case"_s, u"Prod"_s).host, u"h2"_s);
 
     ASSERT_TRUE(ConnectionStore(u"Case"_s).remove(u"PrOd"_s));
     EXPECT_TRUE(ConnectionStore(u"Case"_s).names().isEmpty());
     EXPECT_TRUE(ConnectionStore(u"Case"_s).remove(u"gone"_s)) << "removing what is not stored is no failure";
+}
+
+TEST(ConnectionStore, TheCallersOtherSettingsStayAsTheyWere)
+{
+    // The caller's file: a comment, its own sections, a value in Windows-1252.
+    const QByteArray others = "; von Hand\r\n[Mine]\r\nNote=Gr\xF6\xDF"
+                              "e M\xFCller\r\n\r\n[Settings]\r\nLogging=1\r\n";
+    writeIni(u"Shared"_s, others);
+    ASSERT_TRUE(ConnectionStore(u"Shared"_s).write(u"Prod"_s, u"h"_s, 7000, u"m"_s, false, QString()));
+    ASSERT_TRUE(ConnectionStore(u"Shared"_s).setLastUsed(u"Prod"_s));
+    ASSERT_TRUE(ConnectionStore(u"Shared"_s).remove(u"Prod"_s));
+    QFile f(iniPath(u"Shared"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), others + "\r\n[Connection]\r\nLRU=Prod\r\n");
+}
+
+TEST(ConnectionStore, AReadOnlyStoreIsRefusedAndKept)
+{
+    ASSERT_TRUE(ConnectionStore(u"ReadOnly"_s).write(u"Prod"_s, u"h"_s, 7000, u"m"_s, false, QString()));
+    const QString file = iniPath(u"ReadOnly"_s);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray held = f.readAll();
+    f.close();
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner));
+    ConnectionStore store(u"ReadOnly"_s);
+    EXPECT_FALSE(store.write(u"Test"_s, u"t"_s, 1, u"m"_s, false, QString()));
+    EXPECT_EQ(store.lastError().kind(), UserFileError::Kind::ReadOnly);
+    EXPECT_FALSE(store.remove(u"Prod"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), held);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(ConnectionStore, AStoreThatCannotBeWrittenReportsIt)

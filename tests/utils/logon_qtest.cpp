@@ -395,6 +395,34 @@ private Q_SLOTS:
         QCOMPARE(fields(a.host, a.port, a.mandant), u"|6550|erp"_s);
     }
 
+    void aReadOnlySettingsFileIsToldWithTheReasonAndKept()
+    {
+        storeAB();
+        const QString file = ConnectionStore(app()).fileName();
+        const QByteArray held = iniContent(app());
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+        KLVLogon logon;
+        logon.setLanguage(9);
+        whenShown(u"Logon"_s, [file](QWidget* w) {
+            whenShown(u"ConnectionData"_s, [file](QWidget* d) {
+                whenShown(u"QMessageBox"_s, [file](QWidget* w) {
+                    QCOMPARE(static_cast<QMessageBox*>(w)->text(), u"The connection data could not be saved to \""_s +
+                                                                       file + u"\".\nThe file is read-only."_s);
+                    whenShown(u"ConnectionData"_s, [](QWidget* again) { click(again, u"AbbruchButton"_s); });
+                    static_cast<QMessageBox*>(w)->accept();
+                });
+                retype(d, u"ConnName"_s, u"C"_s);
+                click(d, u"SpeichernButton"_s);
+            });
+            click(w, u"NeueVerbindung"_s);
+            click(w, u"AbbruchButton"_s);
+        });
+        Args a;
+        QCOMPARE(run(logon, a), KLVLogon::logonAbort);
+        QCOMPARE(iniContent(app()), held);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
     void connectionDataTakesOnlyWhatCanBeStored()
     {
         KLVLogon logon;

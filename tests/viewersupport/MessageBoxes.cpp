@@ -2,6 +2,9 @@
 
 #include "AppContext.h"
 
+#include <QTest>
+#include <gtest/gtest.h>
+
 namespace ViewerTest {
 
 MessageBoxes::MessageBoxes(QMessageBox::StandardButton first)
@@ -25,6 +28,32 @@ MessageBoxes::MessageBoxes(QList<QMessageBox::StandardButton> inTurn) : MessageB
 }
 
 MessageBoxes::~MessageBoxes()
+{
+    m_context.messageBoxHandler = m_before;
+}
+
+void MessageBoxes::FailUnexpected(Framework framework)
+{
+    AppContext::initialMessageBoxHandler = [framework](const QString& text, QMessageBox::StandardButtons buttons) {
+        const QString failure = QStringLiteral("unexpected message box: ") + text;
+        if (framework == Framework::GoogleTest)
+            ADD_FAILURE() << failure.toStdString();
+        else
+            QTest::qFail(qPrintable(failure), __FILE__, __LINE__);
+        for (const QMessageBox::StandardButton escape : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok}) {
+            if (buttons.testFlag(escape))
+                return escape;
+        }
+        return QMessageBox::NoButton;
+    };
+}
+
+ShownMessageBoxes::ShownMessageBoxes() : m_context(App()), m_before(m_context.messageBoxHandler)
+{
+    m_context.messageBoxHandler = nullptr;
+}
+
+ShownMessageBoxes::~ShownMessageBoxes()
 {
     m_context.messageBoxHandler = m_before;
 }

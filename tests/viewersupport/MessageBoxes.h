@@ -30,6 +30,28 @@ public:
     // Runs for each box before it is answered (a test may change answer there).
     std::function<void(const QString&)> onBox;
 
+    // A box that no recorder expects fails the running test of this framework at once, naming
+    // the box's text, and is answered as Escape would (Cancel, No or OK, whichever it offers
+    // first), so that the test ends with that failure instead of waiting for ever on a box
+    // nobody closes. Set for every context made after the call: the test mains call it.
+    enum class Framework { QtTest, GoogleTest };
+    static void FailUnexpected(Framework framework);
+
+private:
+    AppContext& m_context;
+    std::function<QMessageBox::StandardButton(const QString&, QMessageBox::StandardButtons)> m_before;
+};
+
+// Lets the program's message boxes show for real while it lives (a test that looks at the box
+// itself), in the context in App() when it is made.
+class ShownMessageBoxes
+{
+public:
+    ShownMessageBoxes();
+    ~ShownMessageBoxes();
+    ShownMessageBoxes(const ShownMessageBoxes&) = delete;
+    ShownMessageBoxes& operator=(const ShownMessageBoxes&) = delete;
+
 private:
     AppContext& m_context;
     std::function<QMessageBox::StandardButton(const QString&, QMessageBox::StandardButtons)> m_before;

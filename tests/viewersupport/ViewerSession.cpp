@@ -7,14 +7,15 @@
 #include "KlvScriptReply.h"
 #include "MainModul.h"
 #include "QueryForm.h"
+#include "SettingsStore.h"
 #include "ViewerConfig.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -48,9 +49,7 @@ void storeConnection(const QString& name, const QString& host, int port, const Q
 
 void clearSettings()
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"KLV"_s, App().RegAppName);
-    settings.clear();
-    settings.sync();
+    QFile::remove(SettingsStore::FileName(App().RegAppName));
 }
 
 QStringList linesStartingWith(const KlvServer& server, const QString& prefix)

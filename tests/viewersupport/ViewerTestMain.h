@@ -1,9 +1,11 @@
 #pragma once
 
-// The main of a QtTest program of the viewer: settings in a temporary folder, the program's
-// context of its own, an application, then the test class's slots.
+// The main of a QtTest program of the viewer: settings in a temporary folder, a message box
+// no test expects failing the test, the program's context of its own, an application, then
+// the test class's slots.
 
 #include "AppContext.h"
+#include "MessageBoxes.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         TestEnvironment::redirectSettings();                                                                           \
+        ViewerTest::MessageBoxes::FailUnexpected(ViewerTest::MessageBoxes::Framework::QtTest);                         \
         AppContext context;                                                                                            \
         QApplication app(argc, argv);                                                                                  \
         TestClass test;                                                                                                \

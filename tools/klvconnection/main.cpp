@@ -72,7 +72,7 @@ int main(int argc, char** argv)
             store.read(name, host, oldPort, mandant, withUser, user);
         }
         if (!store.write(name, host, port, mandant, withUser, user))
-            return fail(u"cannot write %1"_s.arg(store.fileName()));
+            return fail(u"cannot write %1: %2"_s.arg(store.fileName(), store.lastError().text()));
         return 0;
     }
     return usage();

@@ -1,8 +1,6 @@
 #include "ConnectionStore.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <QVariant>
+#include "UserSettings.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +33,8 @@ QString encodeField(const QString& field)
     return out;
 }
 
-// Connection names become keys, and QSettings takes "/" and "\" in a key as a path.
+// Connection names become keys, in which "/" and "\" would part levels of a path: they are
+// written "%2F" and "%5C" (and "%" itself "%25"), as the store has always written them.
 QString encodeKey(const QString& name)
 {
     QString out;
@@ -74,52 +73,13 @@ QString decodePercent(const QString& text)
     return out;
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The keys a file written by QSettings holds: one line of "key=value" each.
-qsizetype keyLines(const QByteArray& bytes)
-{
-    qsizetype count = 0;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        const QByteArray line = bytes.sliced(start, end - start).trimmed();
-        if (!line.isEmpty() && !line.startsWith('[') && line.contains('='))
-            ++count;
-        start = end + 1;
-    }
-    return count;
-}
-
-} // namespace
-
-ConnectionStore::ConnectionStore(const QString& application)
-    : m_settings(QSettings::IniFormat, QSettings::UserScope, u"KLV"_s, application)
-{}
-
-QString ConnectionStore::sectionPath(const QString& section) const
-{
-    const QStringList groups = m_settings.childGroups();
-    for (const QString& g : groups) {
-        if (g.compare(section, Qt::CaseInsensitive) == 0)
-            return g;
-    }
-    return section;
-}
-
-QString ConnectionStore::storedKey(const QString& sectionPath, const QString& name) const
+// The key under which a connection of this name is stored (its names compared as read), or
+// an empty text.
+QString storedKey(const UserSettings& settings, const QString& section, const QString& name)
 {
     if (name.isEmpty())
         return {};
-    m_settings.beginGroup(sectionPath);
-    const QStringList keys = m_settings.childKeys();
-    m_settings.endGroup();
+    const QStringList keys = settings.childKeys(section);
     for (const QString& k : keys) {
         if (decodePercent(k).compare(name, Qt::CaseInsensitive) == 0)
             return k;
@@ -127,42 +87,13 @@ QString ConnectionStore::storedKey(const QString& sectionPath, const QString& na
     return {};
 }
 
-QString ConnectionStore::text(const QString& path) const
-{
-    const QVariant v = m_settings.value(path);
-    // A hand-edited value with unquoted commas comes back as a list.
-    if (v.metaType().id() == QMetaType::QStringList)
-        return v.toStringList().join(u',');
-    return v.toString();
-}
+} // namespace
 
-bool ConnectionStore::commit()
-{
-    // The store shares its file with the calling program's other settings. QSettings takes a
-    // write that a nearly full disk cut short for a whole one and puts the cut file in the old
-    // one's place: what it wrote is read back, and a file that lacks keys gets back what it held
-    // (the room of the cut file and of the old one suffice for that).
-    const QString path = m_settings.fileName();
-    const QByteArray before = fileBytes(path);
-    m_settings.sync();
-    if (m_settings.status() != QSettings::NoError)
-        return false;
-    const QByteArray after = fileBytes(path);
-    if (after == before || keyLines(after) >= m_settings.allKeys().size())
-        return true;
-    if (!before.isEmpty()) {
-        QSaveFile restore(path);
-        if (restore.open(QIODevice::WriteOnly) && restore.write(before) == before.size())
-            restore.commit();
-    }
-    return false;
-}
+ConnectionStore::ConnectionStore(const QString& application) : m_application(application) {}
 
 QStringList ConnectionStore::names() const
 {
-    m_settings.beginGroup(sectionPath(connInfosSection));
-    QStringList keys = m_settings.childKeys();
-    m_settings.endGroup();
+    QStringList keys = UserSettings::Read(m_application).childKeys(connInfosSection);
     for (QString& k : keys)
         k = decodePercent(k);
     return keys;
@@ -170,15 +101,15 @@ QStringList ConnectionStore::names() const
 
 QString ConnectionStore::storedName(const QString& name) const
 {
-    return decodePercent(storedKey(sectionPath(connInfosSection), name));
+    return decodePercent(storedKey(UserSettings::Read(m_application), connInfosSection, name));
 }
 
 void ConnectionStore::read(const QString& name, QString& host, int& port, QString& mandant, bool& withUserName,
                            QString& userName) const
 {
-    const QString section = sectionPath(connInfosSection);
-    const QString key = storedKey(section, name);
-    const QString value = key.isEmpty() ? defaultRecord : text(section + u'/' + key);
+    const UserSettings settings = UserSettings::Read(m_application);
+    const QString key = storedKey(settings, connInfosSection, name);
+    const QString value = key.isEmpty() ? defaultRecord : settings.value(connInfosSection, key);
     const QStringList fields = value.isEmpty() ? QStringList() : value.split(u';');
 
     if (fields.size() > 0)
@@ -203,16 +134,24 @@ void ConnectionStore::read(const QString& name, QString& host, int& port, QStrin
 
 bool ConnectionStore::setText(const QString& section, const QString& name, const QString& value)
 {
-    if (name.isEmpty())
+    m_error = {};
+    if (name.isEmpty()) {
+        m_error = UserFileError::Of(UserFileError::Kind::Refused, u"A connection needs a name"_s);
         return false;
-    const QString path = sectionPath(section);
-    const QString existing = storedKey(path, name);
+    }
     const QString key = encodeKey(name);
-    // A name that differs only in case is the same entry: it takes the new spelling.
-    if (!existing.isEmpty() && existing != key)
-        m_settings.remove(path + u'/' + existing);
-    m_settings.setValue(path + u'/' + key, value);
-    return commit();
+    return UserSettings::Update(
+        m_application,
+        [&](UserSettings& settings) {
+            // A name that differs only in case is the same entry: it takes the new spelling, in
+            // its place.
+            const QString existing = storedKey(settings, section, name);
+            if (!existing.isEmpty() && existing.compare(key, Qt::CaseInsensitive) != 0)
+                settings.remove(section, existing);
+            return settings.setValue(section, key, value, UserSettings::Spelling::Given) ? IniFile::Change::Save
+                                                                                         : IniFile::Change::Refuse;
+        },
+        &m_error);
 }
 
 bool ConnectionStore::write(const QString& name, const QString& host, int port, const QString& mandant,
@@ -225,19 +164,22 @@ bool ConnectionStore::write(const QString& name, const QString& host, int port, 
 
 bool ConnectionStore::remove(const QString& name)
 {
-    const QString path = sectionPath(connInfosSection);
-    const QString key = storedKey(path, name);
-    if (key.isEmpty())
+    m_error = {};
+    if (storedKey(UserSettings::Read(m_application), connInfosSection, name).isEmpty())
         return true;
-    m_settings.remove(path + u'/' + key);
-    return commit();
+    return UserSettings::Update(
+        m_application,
+        [&](UserSettings& settings) {
+            const QString key = storedKey(settings, connInfosSection, name);
+            return !key.isEmpty() && settings.remove(connInfosSection, key) ? IniFile::Change::Save
+                                                                            : IniFile::Change::Keep;
+        },
+        &m_error);
 }
 
 QString ConnectionStore::lastUsed() const
 {
-    const QString path = sectionPath(connectionSection);
-    const QString key = storedKey(path, lruKey);
-    return key.isEmpty() ? QString() : text(path + u'/' + key);
+    return UserSettings::Read(m_application).value(connectionSection, lruKey);
 }
 
 bool ConnectionStore::setLastUsed(const QString& name)
@@ -247,7 +189,7 @@ bool ConnectionStore::setLastUsed(const QString& name)
 
 QString ConnectionStore::fileName() const
 {
-    return m_settings.fileName();
+    return UserSettings::FileName(m_application);
 }
 
 } // namespace klvutils

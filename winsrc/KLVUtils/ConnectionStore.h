@@ -1,15 +1,18 @@
 #pragma once
 
-#include <QSettings>
+#include "UserFileError.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace klvutils {
 
-// The connections stored for one calling program in its per-user settings: section
-// "ConnInfos" holds one key per connection ("host;port;client;1|0;user name"), section
+// The connections stored for one calling program in its per-user settings (UserSettings):
+// section "ConnInfos" holds one key per connection ("host;port;client;1|0;user name"), section
 // "Connection" the last-used name under "LRU". Sections and keys are looked up without
 // regard to case, as the registry the format comes from does. The password is never stored.
+// The file is shared with the calling program's other settings: a change touches its own
+// lines only, and every other line of the file stays as it was.
 //
 // Each instance reads the store afresh, so the dialogs create one per operation.
 class ConnectionStore
@@ -17,7 +20,7 @@ class ConnectionStore
 public:
     explicit ConnectionStore(const QString& application);
 
-    // The stored connection names in the store's order; empty when there are none or the
+    // The stored connection names in the file's order; empty when there are none or the
     // store cannot be read.
     QStringList names() const;
 
@@ -31,7 +34,7 @@ public:
               QString& userName) const;
 
     // Stores the record, replacing one of the same name in any spelling of case. False when
-    // the settings could not be written.
+    // the settings could not be written (lastError() says why).
     bool write(const QString& name, const QString& host, int port, const QString& mandant, bool withUserName,
                const QString& userName);
 
@@ -44,17 +47,16 @@ public:
 
     // The file behind the store, for messages.
     QString fileName() const;
+    // Why the last write failed.
+    UserFileError lastError() const { return m_error; }
 
     static constexpr int DefaultPort = 6550;
 
 private:
-    QString sectionPath(const QString& section) const;
-    QString storedKey(const QString& sectionPath, const QString& name) const;
-    QString text(const QString& path) const;
     bool setText(const QString& section, const QString& name, const QString& value);
-    bool commit();
 
-    mutable QSettings m_settings;
+    QString m_application;
+    UserFileError m_error;
 };
 
 } // namespace klvutils

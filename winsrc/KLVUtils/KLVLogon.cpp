@@ -145,7 +145,8 @@ KLVLogon::Logon_Result KLVLogon::runLogon(const QString& application, QString& h
     // Not remembering the choice is no reason to refuse the logon.
     klvutils::ConnectionStore store(application);
     if (!store.setLastUsed(chosen))
-        qWarning("klvutils: the last-used connection could not be saved to %s", qPrintable(store.fileName()));
+        qWarning("klvutils: the last-used connection could not be saved to %s: %s", qPrintable(store.fileName()),
+                 qPrintable(store.lastError().text()));
     return logonOK;
 }
 

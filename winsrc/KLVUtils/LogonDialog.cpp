@@ -335,7 +335,26 @@ void LogonDialog::showSaveFailure(const ConnectionStore& store)
                     m_connectionData->isVisible() ? static_cast<QWidget*>(m_connectionData) : this);
     // The file's name is the caller's application name: shown as it is, never as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(GetMessageText(LogonTexts::SettingsNotSaved).arg(store.fileName()));
+    const UserFileError error = store.lastError();
+    QString reason;
+    switch (error.kind()) {
+    case UserFileError::Kind::ReadOnly:
+        reason = GetMessageText(LogonTexts::FileReadOnly);
+        break;
+    case UserFileError::Kind::OtherOwner:
+        reason = GetMessageText(LogonTexts::FileOfOtherUser).arg(error.detail());
+        break;
+    case UserFileError::Kind::Busy:
+        reason = GetMessageText(LogonTexts::FileBusy);
+        break;
+    default:
+        reason = error.text();
+        break;
+    }
+    QString text = GetMessageText(LogonTexts::SettingsNotSaved).arg(store.fileName());
+    if (!reason.isEmpty())
+        text += u'\n' + reason;
+    box.setText(text);
     box.exec();
 }
 

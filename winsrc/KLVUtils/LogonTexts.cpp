@@ -46,6 +46,9 @@ constexpr std::array resources{
     Resource{1044, u"Der Server %1 (Port %2) hat die Verbindung vor dem Ende der Anmeldung geschlossen. Bitte prüfen, ob dort ein KLV-Server läuft und ob Host und Port der Verbindung stimmen."},
     Resource{1045, u"Verbindung zu %1 (Port %2) wird hergestellt ..."},
     Resource{1046, u"Die Verbindung \"%1\" nennt keinen Host. Mit \"%2\" oder \"%3\" im Anmeldedialog wird er eingetragen."},
+    Resource{1047, u"Die Datei ist schreibgeschützt."},
+    Resource{1048, u"Die Datei gehört dem Benutzer %1."},
+    Resource{1049, u"Ein anderes Programm ändert die Datei gerade: bitte gleich noch einmal versuchen."},
 
     Resource{2001, u"New connection data"},
     Resource{2002, u"Modify connection data"},
@@ -77,6 +80,9 @@ constexpr std::array resources{
     Resource{2044, u"The server %1 (port %2) closed the connection before the logon was through. Please check that a KLV server is running there and that the connection's host and port are right."},
     Resource{2045, u"Connecting to %1 (port %2) ..."},
     Resource{2046, u"The connection \"%1\" names no host. \"%2\" or \"%3\" in the logon dialog sets one."},
+    Resource{2047, u"The file is read-only."},
+    Resource{2048, u"The file belongs to the user %1."},
+    Resource{2049, u"Another program is changing the file: please try again in a moment."},
 };
 // clang-format on
 

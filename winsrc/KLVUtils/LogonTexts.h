@@ -26,6 +26,11 @@ public:
     // A connection without host: %1 its name, %2 and %3 the captions of the buttons that set
     // one.
     static constexpr int NoHost = 46;
+    // Why the stored connections could not be written: the file is read-only, belongs to
+    // another user (%1), or another program is changing it.
+    static constexpr int FileReadOnly = 47;
+    static constexpr int FileOfOtherUser = 48;
+    static constexpr int FileBusy = 49;
     // The captions of the logon dialog's buttons New and Modify.
     static constexpr int NewButton = 22;
     static constexpr int ModifyButton = 23;

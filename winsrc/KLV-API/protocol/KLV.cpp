@@ -7,8 +7,6 @@
 #include "KLVResultSet.h"
 #include "KLVSockComm.h"
 
-#include <QSettings>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -37,11 +35,6 @@ private:
     QString m_name;
     bool m_done = false;
 };
-
-QSettings librarySettings()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, u"KLV"_s, u"KLV-API"_s);
-}
 
 } // namespace
 
@@ -301,7 +294,7 @@ bool KLV::Login(const QString& mandant, const QString& userName, const QString& 
     if (!m_resultSet->ProcessCommand(u"0"_s, line, masked, true))
         return false;
 
-    const QString useUnicode = librarySettings().value(u"Config/UseUnicode"_s, u"1"_s).toString();
+    const QString useUnicode = KLVSockComm::librarySetting(u"UseUnicode"_s, u"1"_s);
     if (useUnicode != u"0"_s && m_clientKLVVersion.compare(u"3.1"_s) >= 0) {
         // Only a server that accepted UTF-8 sends it: until then the lines stay ANSI.
         if (WriteSessionValue(u"CHARSET"_s, u"UTF-8"_s))

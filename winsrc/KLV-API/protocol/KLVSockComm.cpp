@@ -3,10 +3,10 @@
 #include "Common.h"
 #include "KLVDispatch.h"
 #include "KLVWait.h"
+#include "UserSettings.h"
 
 #include <QHostInfo>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -29,15 +29,10 @@ QString boolText(bool value)
     return value ? u"True"_s : u"False"_s;
 }
 
-QSettings librarySettings()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, u"KLV"_s, u"KLV-API"_s);
-}
-
-int settingsSeconds(const QSettings& settings, const QString& key, int fallback)
+int settingsSeconds(const UserSettings& settings, const QString& key, int fallback)
 {
     bool ok = false;
-    const int value = settings.value(u"Config/"_s + key).toString().trimmed().toInt(&ok);
+    const int value = settings.value(u"Config"_s, key).trimmed().toInt(&ok);
     // The system takes no more than this many seconds in any of these times.
     return ok && value >= 0 ? std::min(value, 32767) : fallback;
 }
@@ -48,8 +43,7 @@ KLVSockComm::KLVSockComm(QObject* parent)
     : QObject(parent), m_socket(new QTcpSocket(this)), m_dispatch(new KLVDispatch(this))
 {
     // "1" selects the single receive buffer; anything else the chunk queue.
-    const QSettings settings = librarySettings();
-    m_reader.setChunkQueue(settings.value(u"Config/UseRecvBufStr"_s, u"0"_s).toString() != u"1"_s);
+    m_reader.setChunkQueue(librarySetting(u"UseRecvBufStr"_s, u"0"_s) != u"1"_s);
 
     connect(m_socket, &QTcpSocket::connected, this, [] { Common::WriteTrace(u"Socket_Connect"_s); });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] {
@@ -149,9 +143,14 @@ bool KLVSockComm::Connect(const QString& host, int port)
     return ok;
 }
 
+QString KLVSockComm::librarySetting(const QString& key, const QString& Default)
+{
+    return UserSettings::Read(u"KLV-API"_s).value(u"Config"_s, key, Default);
+}
+
 KLVSockComm::DeadPeerTimes KLVSockComm::deadPeerTimesFromSettings()
 {
-    const QSettings settings = librarySettings();
+    const UserSettings settings = UserSettings::Read(u"KLV-API"_s);
     const DeadPeerTimes defaults;
     DeadPeerTimes times;
     times.idle = settingsSeconds(settings, u"KeepAliveIdle"_s, defaults.idle);

@@ -43,6 +43,10 @@ public:
     };
     static DeadPeerTimes deadPeerTimesFromSettings();
 
+    // A value of the library's own settings (the user's "KLV-API" settings file, section
+    // "Config"), read as it stands in the file now.
+    static QString librarySetting(const QString& key, const QString& Default = QString());
+
     explicit KLVSockComm(QObject* parent = nullptr);
     ~KLVSockComm() override;
 

@@ -1,18 +1,34 @@
 #include "AppContext.h"
 
+#include "IniFile.h"
 #include "KLV.h"
 
+#include <QGuiApplication>
 #include <QtGlobal>
 
 namespace {
 
 AppContext* currentContext = nullptr;
 
+// A save that waits for another program to finish with the file shows that the program waits.
+void showLockWait(bool waiting)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (waiting)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
 } // namespace
 
 AppContext::AppContext() : m_previous(currentContext)
 {
     currentContext = this;
+    messageBoxHandler = initialMessageBoxHandler;
+    if (!IniFile::LockWaitListener())
+        IniFile::SetLockWaitListener(showLockWait);
 }
 
 AppContext::~AppContext()

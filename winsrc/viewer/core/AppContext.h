@@ -83,6 +83,9 @@ public:
     QWeakPointer<KLV> MainSession;
 
     MessageBoxHandler messageBoxHandler;
+    // The handler every context starts with (the tests' mains set one that fails the running
+    // test on a box no test expects).
+    static inline MessageBoxHandler initialMessageBoxHandler;
 
     // ---- Trouble with the files kept for the user (FileTrouble) ------------------------------
     QStringList fileTroubleTexts;              // noted and not yet told, oldest first

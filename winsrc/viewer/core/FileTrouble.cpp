@@ -1,6 +1,9 @@
 #include "FileTrouble.h"
 
 #include "AppContext.h"
+#include "MainModul.h"
+
+using namespace Qt::StringLiterals;
 
 void FileTrouble::Note(const QString& key, const QString& text)
 {
@@ -26,4 +29,20 @@ QStringList FileTrouble::Take()
 void FileTrouble::SetListener(std::function<void()> listener)
 {
     App().fileTroubleListener = std::move(listener);
+}
+
+QString FileTrouble::Reason(const UserFileError& error)
+{
+    switch (error.kind()) {
+    case UserFileError::Kind::Busy:
+        return MainModul::FormatMessage(1396, error.text());
+    case UserFileError::Kind::ReadOnly:
+        return MainModul::FormatMessage(1388, error.text());
+    case UserFileError::Kind::OtherOwner:
+        return MainModul::FormatMessage(1389, u"The file belongs to the user {1}"_s, error.detail());
+    default:
+        break;
+    }
+    const QString text = error.text();
+    return text.isEmpty() ? MainModul::FormatMessage(1398, u"no reason given by the system"_s) : text;
 }

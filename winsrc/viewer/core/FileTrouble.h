@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserFileError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,4 +20,8 @@ public:
     // The texts noted and not told yet, oldest first; each is handed out once.
     static QStringList Take();
     static void SetListener(std::function<void()> listener);
+
+    // Why a file of the user's could not be read or written, in the interface's language (the
+    // system's own words for what the system refused).
+    static QString Reason(const UserFileError& error);
 };

@@ -1,6 +1,7 @@
 #include "SavedQuerySettings.h"
 
 #include "FileNames.h"
+#include "FileTrouble.h"
 #include "IniFile.h"
 
 using namespace Qt::StringLiterals;
@@ -57,7 +58,8 @@ bool SavedQuerySettings::write(const QString& file, const QString& name, QString
     }
     // Read, changed and written under the file's lock: two programs saving queries of the same
     // table at once each keep the other's.
-    return IniFile::Update(
+    UserFileError error;
+    const bool written = IniFile::Update(
         file,
         [&](IniFile& ini) {
             const QStringList& keys = KeyNames();
@@ -67,7 +69,10 @@ bool SavedQuerySettings::write(const QString& file, const QString& name, QString
             }
             return IniFile::Change::Save;
         },
-        errorText);
+        &error);
+    if (!written && errorText)
+        *errorText = FileTrouble::Reason(error);
+    return written;
 }
 
 SavedQuerySettings SavedQuerySettings::read(const QString& file, const QString& name,

@@ -2,52 +2,21 @@
 
 #include "FileTrouble.h"
 #include "MainModul.h"
-#include "UserFile.h"
-
-#include <QFileInfo>
-#include <QSettings>
+#include "UserSettings.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Opens the group path of section level by level, taking the stored spelling of each level
-// that exists in another case. Returns the number of groups opened.
-int beginSection(QSettings& settings, const QString& section)
-{
-    int depth = 0;
-    const QStringList levels = section.split(u'\\', Qt::SkipEmptyParts);
-    for (const QString& level : levels) {
-        QString name = level;
-        const QStringList groups = settings.childGroups();
-        for (const QString& g : groups) {
-            if (g.compare(level, Qt::CaseInsensitive) == 0) {
-                name = g;
-                break;
-            }
-        }
-        settings.beginGroup(name);
-        ++depth;
-    }
-    return depth;
-}
-
-void endSection(QSettings& settings, int depth)
-{
-    while (depth-- > 0)
-        settings.endGroup();
-}
-
-// A file is noted once in a run for reading and once for writing: the user hears of it once,
-// and the reason is looked for only then.
+// A file is noted once in a run for reading and once for writing: the user hears of it once.
 QString troubleKey(const QString& file, bool reading)
 {
     return (reading ? u"settings read\n"_s : u"settings write\n"_s) + file;
 }
 
-void note(const QString& file, const QString& reason, bool reading)
+void note(const QString& file, const UserFileError& error, bool reading)
 {
-    const QString why = reason.isEmpty() ? MainModul::FormatMessage(1398, u"no reason given by the system"_s) : reason;
+    const QString why = FileTrouble::Reason(error);
     FileTrouble::Note(
         troubleKey(file, reading),
         reading ? MainModul::FormatMessage(1394,
@@ -58,70 +27,25 @@ void note(const QString& file, const QString& reason, bool reading)
                 : MainModul::FormatMessage(1393, u"The settings could not be stored in {1}: {2}"_s, file, why));
 }
 
-// False (and noted) when the store's file is there but could not be read. (The store also
-// reports an access error when it opens while changes of an earlier write that failed are
-// still pending: a file that reads is no trouble to read.)
-bool openedReadable(const QSettings& settings)
+// The settings as the file holds them; a file that cannot be read is noted.
+UserSettings readSettings(const QString& appName)
 {
-    if (settings.status() != QSettings::AccessError)
-        return true;
-    const QString file = settings.fileName();
-    const UserFile::ReadResult read = UserFile::Read(file);
-    if (read.status != UserFile::ReadStatus::Failed)
-        return true;
-    note(file, read.error, true);
-    return false;
+    UserSettings settings = UserSettings::Read(appName);
+    if (settings.readFailed())
+        note(UserSettings::FileName(appName), settings.error(), true);
+    return settings;
 }
 
-// The number of keys an INI file written by QSettings holds: one line of "key=value" each.
-qsizetype keyLines(const QByteArray& bytes)
+// Changes the settings under the file's lock; a write that fails is noted.
+void change(const QString& appName, const std::function<bool(UserSettings&)>& apply)
 {
-    qsizetype count = 0;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        const QByteArray line = bytes.sliced(start, end - start).trimmed();
-        if (!line.isEmpty() && !line.startsWith('[') && line.contains('='))
-            ++count;
-        start = end + 1;
-    }
-    return count;
-}
-
-// Writes what was changed to the file; a write that fails is noted. QSettings takes a write
-// that the disk cut short (a disk with some room, but not enough) for a whole one and puts
-// the cut file in the old one's place: what it wrote is read back, and a file that lacks keys
-// is replaced by what it held before (the room the cut file took and the old one's own room
-// are enough for that).
-void commit(QSettings& settings, const UserFile::ReadResult& before)
-{
-    settings.sync();
-    const QString file = settings.fileName();
-    if (settings.status() == QSettings::NoError) {
-        // A file that changed was written whole from what the store holds.
-        const UserFile::ReadResult after = UserFile::Read(file);
-        if (after.status == UserFile::ReadStatus::Read &&
-            (after.bytes == before.bytes || keyLines(after.bytes) >= settings.allKeys().size()))
-            return;
-        if (before.status == UserFile::ReadStatus::Read)
-            UserFile::Replace(file, before.bytes);
-    }
-    if (!FileTrouble::Noted(troubleKey(file, false)))
-        note(file, UserFile::WhyNotWritable(file, QFileInfo(file).size() + 4096), false);
-}
-
-QString storedKey(const QSettings& settings, const QString& key)
-{
-    if (settings.contains(key))
-        return key;
-    const QStringList keys = settings.childKeys();
-    for (const QString& k : keys) {
-        if (k.compare(key, Qt::CaseInsensitive) == 0)
-            return k;
-    }
-    return QString();
+    UserFileError error;
+    const bool done = UserSettings::Update(
+        appName,
+        [&](UserSettings& settings) { return apply(settings) ? IniFile::Change::Save : IniFile::Change::Keep; },
+        &error);
+    if (!done)
+        note(UserSettings::FileName(appName), error, false);
 }
 
 } // namespace
@@ -129,72 +53,38 @@ QString storedKey(const QSettings& settings, const QString& key)
 QString SettingsStore::GetSetting(const QString& appName, const QString& section, const QString& key,
                                   const QString& Default)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"KLV"_s, appName);
-    if (!openedReadable(settings))
-        return Default;
-    const int depth = beginSection(settings, section);
-    const QString k = storedKey(settings, key);
-    QString value = Default;
-    if (!k.isEmpty()) {
-        // A hand-edited value with an unquoted comma reads as a list; it is still one text.
-        const QVariant stored = settings.value(k);
-        value = stored.typeId() == QMetaType::QStringList ? stored.toStringList().join(u", "_s) : stored.toString();
-    }
-    endSection(settings, depth);
-    return value;
+    return readSettings(appName).value(section, key, Default);
 }
 
 void SettingsStore::SaveSetting(const QString& appName, const QString& section, const QString& key,
                                 const QString& value)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"KLV"_s, appName);
-    if (!openedReadable(settings))
+    // A file that cannot be read is left alone; a value it holds already leaves it as it is.
+    const UserSettings now = readSettings(appName);
+    if (now.readFailed() || (now.contains(section, key) && now.value(section, key) == value))
         return;
-    const int depth = beginSection(settings, section);
-    const QString k = storedKey(settings, key);
-    const UserFile::ReadResult before = UserFile::Read(settings.fileName());
-    settings.setValue(k.isEmpty() ? key : k, value);
-    endSection(settings, depth);
-    commit(settings, before);
+    change(appName, [&](UserSettings& settings) { return settings.setValue(section, key, value); });
 }
 
 void SettingsStore::DeleteSetting(const QString& appName, const QString& section, const QString& key)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"KLV"_s, appName);
-    if (!openedReadable(settings))
+    const UserSettings now = readSettings(appName);
+    if (now.readFailed())
         return;
-    const UserFile::ReadResult before = UserFile::Read(settings.fileName());
-    const int depth = beginSection(settings, section);
-    if (key.isEmpty()) {
-        settings.remove(QString());
-    } else {
-        const QString k = storedKey(settings, key);
-        if (!k.isEmpty())
-            settings.remove(k);
-    }
-    endSection(settings, depth);
-    commit(settings, before);
+    change(appName, [&](UserSettings& settings) { return settings.remove(section, key); });
 }
 
 QStringList SettingsStore::GetAllKeys(const QString& appName, const QString& section)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"KLV"_s, appName);
-    if (!openedReadable(settings))
-        return {};
-    const int depth = beginSection(settings, section);
-    QStringList keys = settings.childKeys();
-    endSection(settings, depth);
-    return keys;
+    return readSettings(appName).childKeys(section);
 }
 
 QString SettingsStore::FileName(const QString& appName)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"KLV"_s, appName);
-    return settings.fileName();
+    return UserSettings::FileName(appName);
 }
 
 bool SettingsStore::Readable(const QString& appName)
 {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"KLV"_s, appName);
-    return openedReadable(settings);
+    return !readSettings(appName).readFailed();
 }

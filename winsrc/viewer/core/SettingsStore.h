@@ -4,13 +4,14 @@
 #include <QStringList>
 
 // The per-user settings store: one INI file per application name under the organisation
-// "KLV". Sections are paths with "\" between the levels; sections and keys are found without
-// regard to case, and a value written to a key that exists in another case goes to that key.
+// "KLV" (UserSettings). Sections are paths with "\" between the levels; sections and keys are
+// found without regard to case, and a value written to a key that exists in another case goes
+// to that key. A write changes the lines of its key only: comments, the order and the sections
+// of other programs stay as they were, whatever their encoding.
 //
 // A file that cannot be read reads as empty (every key its default) and is never written: what
 // the program knows of it is less than it holds. A file that cannot be read or written is noted
-// (FileTrouble) with the system's reason, for the main window to tell; the store itself shows
-// nothing.
+// (FileTrouble) with the reason, for the main window to tell; the store itself shows nothing.
 class SettingsStore
 {
 public:

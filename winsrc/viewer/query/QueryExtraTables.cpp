@@ -1,5 +1,6 @@
 #include "QueryExtraTables.h"
 
+#include "FileTrouble.h"
 #include "IniFile.h"
 #include "NumberText.h"
 
@@ -137,6 +138,7 @@ bool QueryExtraTables::save(const QString& file, const QStringList& rowTexts, QS
     // stay, as the file is read again under its lock.
     bool refused = false;
     QString refusal;
+    UserFileError error;
     const bool written = IniFile::Update(
         file,
         [&](IniFile& ini) {
@@ -148,9 +150,13 @@ bool QueryExtraTables::save(const QString& file, const QStringList& rowTexts, QS
             }
             return IniFile::Change::Save;
         },
-        errorText);
-    if (written && refused && errorText)
-        *errorText = refusal;
+        &error);
+    if (errorText) {
+        if (!written)
+            *errorText = FileTrouble::Reason(error);
+        else if (refused)
+            *errorText = refusal;
+    }
     return written && !refused;
 }
 

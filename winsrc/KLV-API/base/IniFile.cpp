@@ -1,0 +1,499 @@
+#include "IniFile.h"
+
+#include "TextFileDecoder.h"
+#include "UserFile.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSet>
+#include <QStringEncoder>
+#include <QThread>
+
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int lockWaitMs = 2000;
+
+std::function<void(bool)>& lockWaitListener()
+{
+    static std::function<void(bool)> listener;
+    return listener;
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+bool hasOuterBlanks(const QString& text)
+{
+    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+}
+
+bool equalNames(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+IniFile::LineKind kindOf(const QString& line, QString* name)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(u'[')) {
+        qsizetype end = trimmed.indexOf(u']');
+        if (end < 0)
+            end = trimmed.size();
+        if (name)
+            *name = trimmed.mid(1, end - 1).trimmed();
+        return IniFile::LineKind::Section;
+    }
+    if (trimmed.startsWith(u';'))
+        return IniFile::LineKind::Other;
+    const qsizetype eq = trimmed.indexOf(u'=');
+    if (eq < 0)
+        return IniFile::LineKind::Other;
+    if (name)
+        *name = trimmed.left(eq).trimmed();
+    return IniFile::LineKind::Entry;
+}
+
+// Takes the lock, waiting a moment for another program that holds it; false only when that
+// program still holds it then. A lock that cannot be made at all (a folder that cannot be
+// written) is no reason to stop: the write itself then fails and tells why.
+bool takeLock(QLockFile& lock)
+{
+    if (lock.tryLock(0) || lock.error() != QLockFile::LockFailedError)
+        return true;
+    const std::function<void(bool)> listener = lockWaitListener();
+    if (listener)
+        listener(true);
+    QElapsedTimer waited;
+    waited.start();
+    bool taken = false;
+    while (!taken && waited.elapsed() < lockWaitMs) {
+        QThread::msleep(20);
+        taken = lock.tryLock(0) || lock.error() != QLockFile::LockFailedError;
+    }
+    if (listener)
+        listener(false);
+    return taken;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString& path) : m_path(path) {}
+
+bool IniFile::load()
+{
+    m_lines.clear();
+    m_prefix.clear();
+    m_encoding = Encoding::Bytes;
+    m_lineEnd = "\r\n";
+    m_error = {};
+    m_loadFailed = false;
+    m_loadError = {};
+    if (m_path.isEmpty()) {
+        m_error = UserFileError::Of(UserFileError::Kind::Refused, u"No file name"_s);
+        return false;
+    }
+    const UserFile::ReadResult read = UserFile::Read(m_path);
+    if (read.status != UserFile::ReadStatus::Read) {
+        m_loadFailed = read.status == UserFile::ReadStatus::Failed;
+        m_error = m_loadFailed ? read.error : UserFileError::System(ENOENT);
+        m_loadError = read.error;
+        return false;
+    }
+    const QByteArray& bytes = read.bytes;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // UTF-16 (regedit, Notepad): read and written whole in it.
+        m_encoding = bytes.startsWith("\xFF\xFE") ? Encoding::Utf16LE : Encoding::Utf16BE;
+        const QString text = TextFileDecoder::decode(bytes);
+        if (text.contains(u'\n') && !text.contains(u"\r\n"_s))
+            m_lineEnd = "\n";
+        qsizetype start = 0;
+        while (start < text.size()) {
+            qsizetype end = start;
+            while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+                ++end;
+            qsizetype next = end;
+            if (next < text.size())
+                next += (text[next] == u'\r' && next + 1 < text.size() && text[next + 1] == u'\n') ? 2 : 1;
+            m_lines.append({text.mid(start, end - start), {}, text.mid(end, next - end).toLatin1(), false});
+            start = next;
+        }
+        return true;
+    }
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF")) {
+        m_prefix = view.first(3).toByteArray();
+        view = view.sliced(3);
+    }
+    if (view.contains('\n') && !view.contains("\r\n"))
+        m_lineEnd = "\n";
+    qsizetype start = 0;
+    while (start < view.size()) {
+        qsizetype end = start;
+        while (end < view.size() && view[end] != '\n' && view[end] != '\r')
+            ++end;
+        qsizetype next = end;
+        if (next < view.size())
+            next += (view[next] == '\r' && next + 1 < view.size() && view[next + 1] == '\n') ? 2 : 1;
+        const QByteArrayView line = view.sliced(start, end - start);
+        m_lines.append({TextFileDecoder::decodeMixed(line), line.toByteArray(),
+                        view.sliced(end, next - end).toByteArray(), false});
+        start = next;
+    }
+    return true;
+}
+
+QByteArray IniFile::content() const
+{
+    const auto endOf = [this](qsizetype i) {
+        const Line& line = m_lines[i];
+        // A line that was last without a line end gets one when lines follow it now.
+        if (line.end.isEmpty() && (i + 1 < m_lines.size() || line.changed))
+            return m_lineEnd;
+        return line.end;
+    };
+    if (m_encoding != Encoding::Bytes) {
+        QString text;
+        for (qsizetype i = 0; i < m_lines.size(); ++i)
+            text += m_lines[i].text + QString::fromLatin1(endOf(i));
+        QStringEncoder utf16(m_encoding == Encoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
+        return (m_encoding == Encoding::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) +
+               QByteArray(utf16.encode(text));
+    }
+    QByteArray out = m_prefix;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        out += line.changed ? line.text.toUtf8() : line.bytes;
+        out += endOf(i);
+    }
+    return out;
+}
+
+bool IniFile::save()
+{
+    m_error = {};
+    if (m_path.isEmpty()) {
+        m_error = UserFileError::Of(UserFileError::Kind::Refused, u"No file name"_s);
+        return false;
+    }
+    // What could not be read would be lost by writing what was.
+    if (m_loadFailed) {
+        m_error = m_loadError;
+        return false;
+    }
+    m_error = UserFile::Replace(m_path, content());
+    return !m_error.failed();
+}
+
+QString IniFile::LockFileName(const QString& path)
+{
+    const QFileInfo info(UserFile::RealPath(path));
+    return info.absolutePath() + u"/."_s + info.fileName() + u".lock"_s;
+}
+
+int IniFile::LockWaitMs()
+{
+    return lockWaitMs;
+}
+
+void IniFile::SetLockWaitMs(int milliseconds)
+{
+    lockWaitMs = milliseconds;
+}
+
+void IniFile::SetLockWaitListener(std::function<void(bool waiting)> listener)
+{
+    lockWaitListener() = std::move(listener);
+}
+
+std::function<void(bool waiting)> IniFile::LockWaitListener()
+{
+    return lockWaitListener();
+}
+
+bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>& change, UserFileError* error)
+{
+    const auto fail = [error](const UserFileError& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(UserFileError::Of(UserFileError::Kind::Refused, u"No file name"_s));
+    QLockFile lock(LockFileName(path));
+    if (!takeLock(lock))
+        return fail(UserFileError::Of(UserFileError::Kind::Busy));
+    IniFile file(path);
+    if (!file.load() && file.loadFailed())
+        return fail(file.error());
+    switch (change(file)) {
+    case Change::Keep:
+        return true;
+    case Change::Refuse:
+        return fail(file.error());
+    case Change::Save:
+        break;
+    }
+    if (!file.save())
+        return fail(file.error());
+    return true;
+}
+
+IniFile::LineKind IniFile::lineKind(qsizetype index, QString* name) const
+{
+    return kindOf(m_lines[index].text, name);
+}
+
+QString IniFile::rawValue(qsizetype index) const
+{
+    const QString& line = m_lines[index].text;
+    const qsizetype eq = line.indexOf(u'=');
+    return eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+void IniFile::setLine(qsizetype index, const QString& text)
+{
+    Line& line = m_lines[index];
+    line.text = text;
+    line.changed = true;
+}
+
+void IniFile::insertLine(qsizetype index, const QString& text)
+{
+    m_lines.insert(index, Line{text, {}, {}, true});
+}
+
+void IniFile::removeLines(qsizetype index, qsizetype count)
+{
+    m_lines.remove(index, count);
+}
+
+QString IniFile::unquote(const QString& rawValue)
+{
+    const QString v = rawValue.trimmed();
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+
+QString IniFile::quoteIfNeeded(const QString& value)
+{
+    const bool quotedLook =
+        value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
+    if (hasOuterBlanks(value) || quotedLook)
+        return u'"' + value + u'"';
+    return value;
+}
+
+qsizetype IniFile::findSection(const QString& section) const
+{
+    const QString wanted = section.trimmed();
+    QString name;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (lineKind(i, &name) == LineKind::Section && equalNames(name, wanted))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype IniFile::sectionEnd(qsizetype headerIndex) const
+{
+    qsizetype i = headerIndex + 1;
+    while (i < m_lines.size() && lineKind(i) != LineKind::Section)
+        ++i;
+    return i;
+}
+
+qsizetype IniFile::findKey(qsizetype headerIndex, const QString& key) const
+{
+    const qsizetype end = sectionEnd(headerIndex);
+    const QString wanted = key.trimmed();
+    QString name;
+    for (qsizetype i = headerIndex + 1; i < end; ++i) {
+        if (lineKind(i, &name) == LineKind::Entry && equalNames(name, wanted))
+            return i;
+    }
+    return -1;
+}
+
+bool IniFile::contains(const QString& section, const QString& key) const
+{
+    const qsizetype header = findSection(section);
+    return header >= 0 && findKey(header, key) >= 0;
+}
+
+QString IniFile::value(const QString& section, const QString& key, const QString& Default) const
+{
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return Default;
+    const qsizetype index = findKey(header, key);
+    if (index < 0)
+        return Default;
+    return unquote(rawValue(index));
+}
+
+QStringList IniFile::sectionNames() const
+{
+    QStringList names;
+    QSet<QString> seen;
+    QString name;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (lineKind(i, &name) != LineKind::Section || name.isEmpty())
+            continue;
+        const QString folded = name.toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+IniFile::Values IniFile::values() const
+{
+    Values values;
+    // The keys of the section being read; null in a section whose name came before.
+    QHash<QString, QString>* keys = nullptr;
+    QString name;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const LineKind kind = lineKind(i, &name);
+        if (kind == LineKind::Section) {
+            const QString folded = name.toCaseFolded();
+            keys = values.m_sections.contains(folded) ? nullptr : &values.m_sections[folded];
+        } else if (kind == LineKind::Entry && keys) {
+            const QString folded = name.toCaseFolded();
+            if (!keys->contains(folded))
+                keys->insert(folded, unquote(rawValue(i)));
+        }
+    }
+    return values;
+}
+
+QString IniFile::Values::value(const QString& section, const QString& key, const QString& Default) const
+{
+    const auto s = m_sections.constFind(section.trimmed().toCaseFolded());
+    if (s == m_sections.cend())
+        return Default;
+    const auto k = s->constFind(key.trimmed().toCaseFolded());
+    return k == s->cend() ? Default : k.value();
+}
+
+QStringList IniFile::keys(const QString& section) const
+{
+    QStringList names;
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return names;
+    const qsizetype end = sectionEnd(header);
+    QString name;
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (lineKind(i, &name) == LineKind::Entry)
+            names.append(name);
+    }
+    return names;
+}
+
+bool IniFile::setValue(const QString& section, const QString& key, const QString& value)
+{
+    m_error = {};
+    const auto refuse = [this](const QString& why) {
+        m_error = UserFileError::Of(UserFileError::Kind::Refused, why);
+        return false;
+    };
+    if (section.isEmpty() || hasLineBreak(section) || section.contains(u']') || hasOuterBlanks(section))
+        return refuse(u"The section name cannot be stored: "_s + section);
+    if (key.isEmpty() || hasLineBreak(key) || key.contains(u'=') || key.startsWith(u'[') || key.startsWith(u';') ||
+        hasOuterBlanks(key))
+        return refuse(u"The key name cannot be stored: "_s + key);
+    if (hasLineBreak(value))
+        return refuse(u"A value with a line break cannot be stored under "_s + key);
+    const QString stored = quoteIfNeeded(value);
+    const qsizetype header = findSection(section);
+    if (header < 0) {
+        insertLine(m_lines.size(), u'[' + section + u']');
+        insertLine(m_lines.size(), key + u'=' + stored);
+        return true;
+    }
+    const qsizetype index = findKey(header, key);
+    if (index >= 0) {
+        // The key keeps the spelling the file gave it.
+        QString name;
+        lineKind(index, &name);
+        setLine(index, name + u'=' + stored);
+        return true;
+    }
+    // A new key goes behind the section's last entry, before the blank lines that part it
+    // from the next section.
+    qsizetype insertAt = sectionEnd(header);
+    while (insertAt > header + 1 && m_lines[insertAt - 1].text.trimmed().isEmpty())
+        --insertAt;
+    insertLine(insertAt, key + u'=' + stored);
+    return true;
+}
+
+bool IniFile::removeKey(const QString& section, const QString& key)
+{
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return false;
+    const qsizetype index = findKey(header, key);
+    if (index < 0)
+        return false;
+    removeLines(index, 1);
+    return true;
+}
+
+bool IniFile::removeSection(const QString& section)
+{
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return false;
+    removeLines(header, sectionEnd(header) - header);
+    return true;
+}
+
+QString IniFile::ReadIniString(const QString& path, const QString& section, const QString& key, const QString& Default)
+{
+    IniFile file(path);
+    if (!file.load())
+        return Default;
+    return file.value(section, key, Default).left(MaxValueLength);
+}
+
+bool IniFile::WriteIniString(const QString& path, const QString& section, const QString& key, const QString& value,
+                             UserFileError* error)
+{
+    return Update(
+        path, [&](IniFile& file) { return file.setValue(section, key, value) ? Change::Save : Change::Refuse; }, error);
+}
+
+QStringList IniFile::ReadSectionNames(const QString& path)
+{
+    IniFile file(path);
+    file.load();
+    return file.sectionNames();
+}
+
+bool IniFile::DeleteIniSection(const QString& path, const QString& section, UserFileError* error)
+{
+    // A file that is not there has nothing to remove, and is not made.
+    if (!QFileInfo::exists(path))
+        return true;
+    return Update(
+        path, [&](IniFile& file) { return file.removeSection(section) ? Change::Save : Change::Keep; }, error);
+}
+
+bool IniFile::DeleteIniKey(const QString& path, const QString& section, const QString& key, UserFileError* error)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return Update(
+        path, [&](IniFile& file) { return file.removeKey(section, key) ? Change::Save : Change::Keep; }, error);
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "UserFileError.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// An INI file read and written the way the Windows profile functions do it: sections and
+// keys are found without regard to case, the first match wins, blanks around keys and values
+// and one pair of matching quotes around a value are dropped.
+//
+// Writing changes only the lines it concerns: every other line (comments, order, sections
+// of other programs, lines in Windows-1252) is written back byte for byte as it was read, its
+// line end included. Each line is read as UTF-8 where it is valid UTF-8 and as Windows-1252
+// where it is not (TextFileDecoder); a line that is changed or added is written as UTF-8 with
+// the line ends the file has (CR LF for a new file, as the Windows program writes them). A
+// file that began with a UTF-16 byte-order mark is written in UTF-16 again.
+//
+// A file is written only over what was read of it: after a load that failed for any reason
+// but a missing file, save refuses, so a file the program could not read is never replaced by
+// the little it knows of it. Update serialises a read-change-write between programs.
+class IniFile
+{
+public:
+    // The longest value ReadIniString hands out (the Windows program's buffer less its NUL).
+    static constexpr qsizetype MaxValueLength = 31999;
+
+    explicit IniFile(const QString& path);
+
+    // Reads the file; a missing file reads as empty and gives false, as does a file that
+    // cannot be read (loadFailed() tells the two apart, error() why).
+    bool load();
+    bool loadFailed() const { return m_loadFailed; }
+    // Writes the file whole or not at all (UserFile): a failed write leaves the old one as
+    // it was, and error() says why.
+    bool save();
+
+    QString path() const { return m_path; }
+    UserFileError error() const { return m_error; }
+    QString errorString() const { return m_error.text(); }
+
+    bool contains(const QString& section, const QString& key) const;
+    QString value(const QString& section, const QString& key, const QString& Default = QString()) const;
+    // Section names in file order (each once, as first spelled).
+    QStringList sectionNames() const;
+    // Key names of a section in file order.
+    QStringList keys(const QString& section) const;
+
+    // Every value of the file, read in one pass for a caller that reads many sections: each
+    // found as value() finds it (names without regard to case, the first section and the first
+    // key of a name count).
+    class Values
+    {
+    public:
+        QString value(const QString& section, const QString& key, const QString& Default = QString()) const;
+
+    private:
+        friend class IniFile;
+        QHash<QString, QHash<QString, QString>> m_sections; // by case-folded section and key names
+    };
+    Values values() const;
+
+    // Sets a value; false (nothing changed) when the section, key or value cannot be stored
+    // in an INI line: line breaks, a key with "=" or a section with "]", names with blanks
+    // around them. A value with blanks around it, or with quotes at both ends, is written in
+    // quotes so it reads back as it was.
+    bool setValue(const QString& section, const QString& key, const QString& value);
+    bool removeKey(const QString& section, const QString& key);
+    bool removeSection(const QString& section);
+
+    // The lines themselves, for a reader of another form of INI file (UserSettings).
+    enum class LineKind { Other, Section, Entry };
+    qsizetype lineCount() const { return m_lines.size(); }
+    QString lineText(qsizetype index) const { return m_lines[index].text; }
+    // What a line is; name gets a section's name or an entry's key, trimmed.
+    LineKind lineKind(qsizetype index, QString* name = nullptr) const;
+    // An entry's value as it stands behind the first "=", blanks and quotes included.
+    QString rawValue(qsizetype index) const;
+    // The index after the last line of the section whose header is at index.
+    qsizetype sectionEnd(qsizetype headerIndex) const;
+    void setLine(qsizetype index, const QString& text);
+    void insertLine(qsizetype index, const QString& text);
+    void removeLines(qsizetype index, qsizetype count);
+
+    // What a change made in Update asks for.
+    enum class Change { Save, Keep, Refuse };
+
+    // Reads the file, applies change and writes the file back when it asks for it, while
+    // holding the file's lock (LockFileName), so that programs changing the same file one
+    // after the other each see what the one before wrote. A missing file reads as empty; a
+    // file that cannot be read is not written. False, with the reason in error, when the
+    // file cannot be read or written, the change refuses (its reason is the file's error()),
+    // or another program holds the lock for longer than LockWaitMs() (Kind::Busy).
+    static bool Update(const QString& path, const std::function<Change(IniFile&)>& change,
+                       UserFileError* error = nullptr);
+
+    // The lock of a file: a hidden "<name>.lock" beside the file that is really written (its
+    // links followed, UserFile::RealPath), so that programs reaching one file through a link
+    // and through its own name meet at one lock.
+    static QString LockFileName(const QString& path);
+    // How long a writer waits for another program's lock: a save by another program takes a
+    // moment, and a user is not kept waiting for long. Tests set it shorter.
+    static int LockWaitMs();
+    static void SetLockWaitMs(int milliseconds);
+    // Told (true) when a writer begins to wait for another program's lock and (false) when
+    // the wait is over, so that a program with windows can show that it waits.
+    static void SetLockWaitListener(std::function<void(bool waiting)> listener);
+    static std::function<void(bool waiting)> LockWaitListener();
+
+    // One-call forms in the manner of the profile functions: each reads the file anew; the
+    // writing ones go through Update.
+    static QString ReadIniString(const QString& path, const QString& section, const QString& key,
+                                 const QString& Default);
+    static bool WriteIniString(const QString& path, const QString& section, const QString& key, const QString& value,
+                               UserFileError* error = nullptr);
+    static QStringList ReadSectionNames(const QString& path);
+    static bool DeleteIniSection(const QString& path, const QString& section, UserFileError* error = nullptr);
+    static bool DeleteIniKey(const QString& path, const QString& section, const QString& key,
+                             UserFileError* error = nullptr);
+
+private:
+    struct Line
+    {
+        QString text;
+        QByteArray bytes; // as read, written back while the line is unchanged
+        QByteArray end;   // its line end as read; "" for a last line without one
+        bool changed = false;
+    };
+    enum class Encoding { Bytes, Utf16LE, Utf16BE };
+
+    static QString unquote(const QString& rawValue);
+    static QString quoteIfNeeded(const QString& value);
+    QByteArray content() const;
+
+    qsizetype findSection(const QString& section) const; // index of the header line or -1
+    qsizetype findKey(qsizetype headerIndex, const QString& key) const;
+
+    QString m_path;
+    QList<Line> m_lines;
+    QByteArray m_prefix; // a UTF-8 byte-order mark the file began with
+    Encoding m_encoding = Encoding::Bytes;
+    QByteArray m_lineEnd = QByteArrayLiteral("\r\n");
+    UserFileError m_error;
+    bool m_loadFailed = false;
+    UserFileError m_loadError;
+};
