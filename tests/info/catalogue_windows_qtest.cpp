@@ -13,6 +13,7 @@
 #include "WindowGeometry.h"
 #include "catalogue_support.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -268,6 +269,36 @@ private Q_SLOTS:
         w->dbListe()->setFocus();
         QTest::keyClick(w->dbListe(), Qt::Key_F5);
         QTRY_VERIFY(w->dbListe()->topLevelItemCount() > 0);
+    }
+
+    void escOnAServerThatAnswersNeitherTheLineNorItsBreakEndsTheWaitAtOnce()
+    {
+        MessageBoxes boxes;
+        // The server stopped: the break gets no answer either, and the refusal of the broken
+        // request comes long after the window went on.
+        setBreakDrainTimeout(5000);
+        const auto arrived = stallFirst(server, u"GDN|"_s, 700);
+        QElapsedTimer sinceEsc;
+        whenWaiting<DatabaseInfoForm>(viewer.window.get(), [&sinceEsc](DatabaseInfoForm* w) {
+            sinceEsc.start();
+            QTest::keyClick(w->dbListe(), Qt::Key_Escape);
+        });
+        viewer.window->menus().action(u"DBInfoMenue"_s)->trigger();
+        QVERIFY(arrived->load());
+        auto* w = viewer.window->findChild<DatabaseInfoForm*>();
+        QVERIFY(w);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), 2000);
+        QVERIFY2(sinceEsc.elapsed() < 2000, qPrintable(QString::number(sinceEsc.elapsed())));
+        QVERIFY(w->isVisible());
+        QCOMPARE(boxes.texts, QStringList{GetMessageTextByNr(35)});
+        // The late refusal is skipped; the connection stays and F5 is answered.
+        QTest::qWait(1000);
+        server.setScript({});
+        QVERIFY(viewer.window->TAV()->IsConnected());
+        w->dbListe()->setFocus();
+        QTest::keyClick(w->dbListe(), Qt::Key_F5);
+        QTRY_VERIFY(w->dbListe()->topLevelItemCount() > 0);
+        QCOMPARE(boxes.texts.size(), 1);
     }
 
     void closingAWindowThatWaitsBreaksTheWaitOff()

@@ -9,9 +9,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -210,6 +212,90 @@ private Q_SLOTS:
         // A break before the query went out is the end of the run: no query follows it.
         QCOMPARE(queries(server).size(), held == u"GTN|"_s ? 0 : 1);
         QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void aBreakOnAServerThatStoppedAnsweringGivesTheWindowBackAtOnce_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("the query") << u"EXQ|"_s << 0;
+        QTest::newRow("a further block") << u"GNR|"_s << 200;
+    }
+
+    void aBreakOnAServerThatStoppedAnsweringGivesTheWindowBackAtOnce()
+    {
+        QFETCH(QString, held);
+        QFETCH(int, rows);
+        MessageBoxes boxes;
+        prepareArticles({u"nummer"_s});
+        // The server answers neither the line nor its break for a while; its refusal of the
+        // broken command comes long after the window went on.
+        setBreakDrainTimeout(5000);
+        const auto arrived = stallFirst(server, held, 700);
+        QElapsedTimer sinceBreak;
+        whenTrue([arrived] { return arrived->load(); },
+                 [this, &sinceBreak] {
+                     sinceBreak.start();
+                     QTest::mouseClick(button(form, u"BreakQueryButton"_s), Qt::LeftButton);
+                 });
+        button(form, u"StartQueryButton"_s)->click();
+        QVERIFY(arrived->load());
+        QVERIFY2(sinceBreak.elapsed() < 2000, qPrintable(QString::number(sinceBreak.elapsed())));
+        QVERIFY(!form->isQueryRunning());
+        QVERIFY(button(form, u"StartQueryButton"_s)->isEnabled());
+        QVERIFY(!button(form, u"BreakQueryButton"_s)->isEnabled());
+        QCOMPARE(form->datenListe()->rowCount(), rows);
+        QCOMPARE(viewer.window->property("MousePointer").toInt(), 0);
+        QVERIFY(boxes.texts.isEmpty());
+
+        // The late refusal is skipped when it comes; the connection stays, and the next run
+        // gets its own answer.
+        QTest::qWait(1000);
+        server.setScript({});
+        QVERIFY(viewer.window->TAV()->IsConnected());
+        button(form, u"StartQueryButton"_s)->click();
+        QVERIFY(!form->isQueryRunning());
+        QCOMPARE(form->datenListe()->rowCount(), 260);
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void closingTheWindowOrTheProgramDuringAStalledReadClosesAtOnce_data()
+    {
+        QTest::addColumn<bool>("program");
+        QTest::newRow("the query window") << false;
+        QTest::newRow("File > Exit") << true;
+    }
+
+    void closingTheWindowOrTheProgramDuringAStalledReadClosesAtOnce()
+    {
+        QFETCH(bool, program);
+        MessageBoxes boxes;
+        prepareArticles({u"nummer"_s});
+        setBreakDrainTimeout(5000);
+        const auto arrived = stallFirst(server, u"GNR|"_s);
+        const QPointer<QueryForm> watched(form);
+        KLVViewerWindow* main = viewer.window.get();
+        QElapsedTimer sinceClose;
+        whenTrue([arrived] { return arrived->load(); },
+                 [this, main, program, &sinceClose] {
+                     sinceClose.start();
+                     if (program)
+                         UserInput::chooseMenuEntry(main->menuBar(), main->menus().menu(u"DateiMenue"_s),
+                                                    main->menus().action(u"BeendenMenue"_s));
+                     else
+                         qobject_cast<QMdiSubWindow*>(form->parentWidget())->close();
+                 });
+        button(form, u"StartQueryButton"_s)->click();
+        QVERIFY(arrived->load());
+        QTRY_VERIFY_WITH_TIMEOUT(!watched, 2000);
+        QVERIFY2(sinceClose.elapsed() < 2000, qPrintable(QString::number(sinceClose.elapsed())));
+        QCOMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
+        if (program)
+            QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 2000);
+        else
+            QVERIFY(main->isVisible());
+        QVERIFY(boxes.texts.isEmpty());
+        form = nullptr;
     }
 
     void aRefusedStartIsReportedAndTheButtonsComeBack()

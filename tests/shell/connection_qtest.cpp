@@ -128,15 +128,17 @@ private Q_SLOTS:
     void aServerStoppedWhileNothingRunsIsShownAndNewConnectionLogsOnAgain()
     {
         const quint16 port = server->port();
-        server->stop();
-        QTRY_COMPARE(statusPanel(*viewer.window, 1), FormatMessage(1810, QString(), u"127.0.0.1"_s));
-        verifyShownLost();
         {
-            // Opening a table tells the loss as the run does.
+            // The loss is told once, in a message with the way back, and shown in the status bar.
             MessageBoxes boxes;
+            server->stop();
+            QTRY_COMPARE(statusPanel(*viewer.window, 1), FormatMessage(1810, QString(), u"127.0.0.1"_s));
+            QTRY_COMPARE(boxes.texts, QStringList{lostText()});
+            verifyShownLost();
+            // Opening a table tells the loss as the run does.
             openTable(viewer.form(), u"Kunde:Kunde"_s);
-            QVERIFY2(boxes.texts.size() == 1, qPrintable(boxes.texts.join(u" | "_s)));
-            QCOMPARE(boxes.texts.first(), GetMessageTextByNr(127) + u"\r\n"_s + lostText());
+            QVERIFY2(boxes.texts.size() == 2, qPrintable(boxes.texts.join(u" | "_s)));
+            QCOMPARE(boxes.texts.last(), GetMessageTextByNr(127) + u"\r\n"_s + lostText());
         }
 
         // The server is back on its port: File > New connection logs on there again.
@@ -160,6 +162,28 @@ private Q_SLOTS:
         QVERIFY(entryEnabled(*viewer.window, u"KLVSettingsMenue"_s));
         QCOMPARE(linesStartingWith(*server, u"LGN|"_s).size(), 1);
         QVERIFY(viewer.form());
+    }
+
+    void aConnectionGivenUpAfterABreakIsToldOnceWithTheWayBack()
+    {
+        QueryForm* form = viewer.form();
+        // The server answers neither the next block nor the break: the run ends at once as
+        // broken off, and once the rest of the answer fails to come the connection is given up.
+        setBreakDrainTimeout(400);
+        const auto asked = stallFirst(*server, u"GNR|"_s);
+        whenTrue([asked] { return asked->load(); },
+                 [form] { QTest::mouseClick(form->findChild<QPushButton*>(u"BreakQueryButton"_s), Qt::LeftButton); });
+        MessageBoxes boxes;
+        chooseArticles(form);
+        clickStart(form);
+        QVERIFY(asked->load());
+        QCOMPARE(form->datenListe()->rowCount(), 200);
+        QVERIFY(boxes.texts.isEmpty());
+        // Not only in the status bar: a message says it, and how to log on again; once.
+        QTRY_COMPARE(boxes.texts, QStringList{lostText()});
+        verifyShownLost();
+        QTest::qWait(300);
+        QCOMPARE(boxes.texts.size(), 1);
     }
 
     void aConnectionTheLibraryGivesUpInAnInformationWindowIsShownToo()

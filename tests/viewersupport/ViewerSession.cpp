@@ -3,6 +3,7 @@
 #include "ConnectionStore.h"
 #include "DialogDriver.h"
 #include "KLV.h"
+#include "KLVSockComm.h"
 #include "KLVViewerWindow.h"
 #include "KlvScriptReply.h"
 #include "MainModul.h"
@@ -95,6 +96,34 @@ std::shared_ptr<std::atomic_bool> slowFirst(KlvServer& server, const QString& pr
 std::shared_ptr<std::atomic_bool> holdFirst(KlvServer& server, const QString& prefix)
 {
     return slowFirst(server, prefix, 60000);
+}
+
+std::shared_ptr<std::atomic_bool> stallFirst(KlvServer& server, const QString& prefix, int lateMs)
+{
+    auto arrived = std::make_shared<std::atomic_bool>(false);
+    server.setScript([prefix, arrived, lateMs](int, const QString& line, bool greeting, KlvScriptReply& reply) {
+        if (greeting)
+            return false;
+        if (line.startsWith(u"BRQ|"_s) && arrived->load()) {
+            // Taken by the script: what the held command would have answered is dropped.
+            if (lateMs >= 0) {
+                reply.delay(lateMs);
+                reply.defaultAnswer();
+            }
+            return true;
+        }
+        if (!line.startsWith(prefix) || arrived->exchange(true))
+            return false;
+        reply.delay(600000);
+        return true;
+    });
+    return arrived;
+}
+
+void setBreakDrainTimeout(int ms)
+{
+    if (const QSharedPointer<KLV> session = App().MainSession.toStrongRef())
+        session->Connection()->setBreakDrainTimeout(ms);
 }
 
 QString statusPanel(const KLVViewerWindow& window, int n)

@@ -49,6 +49,13 @@ std::shared_ptr<std::atomic_bool> slowFirst(KlvServer& server, const QString& pr
 // Holds the first line that starts with prefix until a BRQ breaks it off (the server then
 // refuses it), as a server that stopped answering would.
 std::shared_ptr<std::atomic_bool> holdFirst(KlvServer& server, const QString& prefix);
+// Holds the first line that starts with prefix as a server that stopped answering would: its
+// BRQ gets no answer either, unless lateMs is 0 or more, when the broken command is refused
+// that long after the BRQ came (a late answer). The flag tells when the line arrived.
+std::shared_ptr<std::atomic_bool> stallFirst(KlvServer& server, const QString& prefix, int lateMs = -1);
+// How long the program's session waits for the rest of an answer after a break before it
+// gives the connection up (short in a test).
+void setBreakDrainTimeout(int ms);
 using TestEvents::whenTrue;
 
 // The text of the main window's status panel n ("<no panel>" when it has none).

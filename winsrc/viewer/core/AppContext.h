@@ -81,6 +81,8 @@ public:
     QPointer<QWidget> SessionSettingsForm;
     QPointer<QWidget> ViewerSettingsForm;
     QWeakPointer<KLV> MainSession;
+    // The session whose lost connection the user was told of (ConnectionLossTold).
+    QWeakPointer<KLV> ConnectionLossToldFor;
 
     MessageBoxHandler messageBoxHandler;
     // The handler every context starts with (the tests' mains set one that fails the running

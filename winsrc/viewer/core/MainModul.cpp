@@ -292,10 +292,24 @@ QString ServerErrorText(const QString& errorText)
         return errorText;
     // The main window shows the loss where it shows the connection.
     MemberCall::Invoke(main, "CheckConnection");
-    const QString host = main->property("Host").toString();
-    const QString port = main->property("Port").toString();
+    return ConnectionLostText();
+}
+
+QString ConnectionLostText()
+{
+    QWidget* main = App().MainForm;
+    if (ConnectionLost())
+        App().ConnectionLossToldFor = App().MainSession;
+    const QString host = main ? main->property("Host").toString() : QString();
+    const QString port = main ? main->property("Port").toString() : QString();
     return FormatMessage(1809, u"The connection to the KLV server {1} (port {2}) is lost. {3} > {4} logs on again."_s,
                          host, port, menuText(700), menuText(701));
+}
+
+bool ConnectionLossTold()
+{
+    const QSharedPointer<KLV> session = App().MainSession.toStrongRef();
+    return session && App().ConnectionLossToldFor.toStrongRef() == session;
 }
 
 void InitFormCommon(QWidget* form)

@@ -108,6 +108,11 @@ bool ConnectionLost();
 // that it is and how to log on again through the main window (which is told to show the
 // loss); otherwise, or without a main window, errorText as the library gave it.
 QString ServerErrorText(const QString& errorText);
+// The text that tells the loss and the way back (the one ServerErrorText gives on a lost
+// connection); once it was given for the program's session, ConnectionLossTold is true until
+// another session takes its place.
+QString ConnectionLostText();
+bool ConnectionLossTold();
 
 // ---- Window and list-view layouts ------------------------------------------------------
 

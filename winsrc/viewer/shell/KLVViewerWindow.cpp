@@ -487,8 +487,9 @@ void KLVViewerWindow::SetConnectionLostState()
         setPanel(p, QString());
     setWindowTitle(objectName());
     setEntryEnabled(u"KLVSettingsMenue"_s, false);
-    // The way back to the server.
+    // The way back to the server, told once in a message too.
     setEntryEnabled(u"NeueVerbindungMenue"_s, true);
+    ServerWait::tellConnectionLost();
 }
 
 void KLVViewerWindow::CheckConnection()

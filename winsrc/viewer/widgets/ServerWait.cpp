@@ -5,17 +5,27 @@
 #include "LayoutStore.h"
 #include "MainModul.h"
 #include "MemberCall.h"
+#include "ServerWaitNotice.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 ServerWait::ServerWait(QWidget* window) : QObject(window), m_window(window)
 {
     m_showTimer.setSingleShot(true);
     m_showTimer.setInterval(ShowHiddenAfterMs);
     connect(&m_showTimer, &QTimer::timeout, this, [this] { showHiddenWindow(); });
+}
+
+ServerWait::~ServerWait()
+{
+    // Scopes that outlive their window no longer count as waits.
+    s_busyWaits -= m_busy;
 }
 
 ServerWait::Scope::Scope(ServerWait* wait, int pointer) : m_wait(wait)
@@ -30,8 +40,15 @@ ServerWait::Scope::~Scope()
         m_wait->end(this);
 }
 
+void ServerWait::Scope::changesServer(const QString& what)
+{
+    if (m_wait)
+        m_wait->m_changes.append({this, what});
+}
+
 void ServerWait::begin(int pointer)
 {
+    ++s_busyWaits;
     if (m_busy++ == 0) {
         m_window->setProperty(BusyProperty, true);
         m_brokenOff = false;
@@ -47,6 +64,10 @@ void ServerWait::begin(int pointer)
 void ServerWait::end(const Scope* scope)
 {
     m_breakers.removeIf([scope](const Breaker& b) { return b.scope == scope; });
+    m_changes.removeIf([scope](const Change& c) { return c.scope == scope; });
+    if (m_changes.isEmpty() && m_notice)
+        m_notice->deleteLater();
+    --s_busyWaits;
     if (--m_busy > 0)
         return;
     m_window->setProperty(BusyProperty, false);
@@ -56,6 +77,8 @@ void ServerWait::end(const Scope* scope)
     // A wait may have found the connection gone, also where the library gave it up without a
     // word from the socket (a time-out, an answer out of step): the main window shows it.
     MemberCall::Invoke(App().MainForm, "CheckConnection");
+    if (s_busyWaits == 0 && s_lossToTell)
+        QTimer::singleShot(0, qApp, &ServerWait::tellPendingLoss);
     if (m_closePending) {
         scheduleClose();
         return;
@@ -76,6 +99,16 @@ void ServerWait::breakOff()
     const QList<Breaker> breakers = m_breakers;
     for (const Breaker& b : breakers)
         b.breakIt();
+    // A change goes on until the server answers: the window shows that it waits for it.
+    if (m_busy > 0 && !m_changes.isEmpty() && !m_closePending)
+        showChangeWait();
+}
+
+void ServerWait::showChangeWait()
+{
+    if (!m_notice)
+        m_notice = new ServerWaitNotice(m_window, m_changes.last().what);
+    m_notice->show();
 }
 
 void ServerWait::markBrokenOff()
@@ -94,11 +127,76 @@ bool ServerWait::mayClose(QCloseEvent* event)
         m_window->setProperty(ClosePendingProperty, false);
         return true;
     }
+    if (!m_changes.isEmpty())
+        return askCloseDuringChange(event);
     m_closePending = true;
     m_window->setProperty(ClosePendingProperty, true);
     breakOff();
     event->ignore();
     return false;
+}
+
+bool ServerWait::askCloseDuringChange(QCloseEvent* event)
+{
+    event->ignore();
+    // Hidden already: it closes once the server has answered.
+    if (m_closePending)
+        return false;
+    const QString what = m_changes.last().what;
+    const QMessageBox::StandardButton answer = MainModul::ShowMessageBox(
+        MainModul::FormatMessage(1813,
+                                 u"{1} still waits for the server's answer: whether the server made the change is not "
+                                 "known yet, and it may have (the record may have been saved). Close anyway?"_s,
+                                 what),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return false;
+    if (m_busy == 0) {
+        // The answer came while the user was asked: the window closes as any idle one.
+        event->accept();
+        return mayClose(event);
+    }
+    // The window goes from the screen now; it closes once the wait has ended, and what the
+    // answer says is not told to a window its user closed.
+    m_closePending = true;
+    m_window->setProperty(ClosePendingProperty, true);
+    breakOff();
+    if (m_notice)
+        m_notice->hide();
+    LayoutStore::WindowOf(m_window)->hide();
+    return false;
+}
+
+void ServerWait::tellConnectionLost()
+{
+    if (!MainModul::ConnectionLost() || MainModul::ConnectionLossTold())
+        return;
+    // Not in the middle of a wait, whose window may tell it itself once the wait has ended;
+    // and never from within the library's own signal that found the loss.
+    const bool posted = s_lossToTell;
+    s_lossToTell = true;
+    if (s_busyWaits == 0 && !posted)
+        QTimer::singleShot(0, qApp, &ServerWait::tellPendingLoss);
+}
+
+void ServerWait::tellPendingLoss()
+{
+    if (!s_lossToTell || s_busyWaits > 0)
+        return;
+    s_lossToTell = false;
+    if (!MainModul::ConnectionLost() || MainModul::ConnectionLossTold())
+        return;
+    MainModul::ShowMessageBox(MainModul::ConnectionLostText());
+}
+
+QString ServerWait::outcomeUnknownText(const QString& what)
+{
+    return MainModul::FormatMessage(1814,
+                                    u"The server did not answer {1} after the break, and the connection was given up: "
+                                    u"whether the change was "
+                                    "made is not known (the record may have been saved). Look before doing it again."_s,
+                                    what) +
+           (MainModul::ConnectionLost() ? u"\r\n"_s + MainModul::ConnectionLostText() : QString());
 }
 
 void ServerWait::closeWindow()

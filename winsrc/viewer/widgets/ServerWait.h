@@ -13,15 +13,23 @@
 
 class QCloseEvent;
 class QWidget;
+class ServerWaitNotice;
 
 // A window that waits for the server. The library's waits keep the window's message loop
 // running, so while one of the window's actions waits the user can go on working: the window
 // is busy then (it refuses, or defers, what would run into the request), and every wait can
 // be broken off by the user: Esc and the window's Stop or Break button (breakOff), and
 // closing the window, which breaks the wait off and closes the window once the wait has
-// ended. A wait that goes on while the window is not shown (a window filled before it shows)
+// ended. A read ends at once when it is broken off, so the window closes at once. A wait for
+// a change of the server (a save, a delete, the release of a lock) goes on after its break,
+// since only the server's answer tells what the server did: the window shows that wait (what
+// it waits for, time passing), and closing it asks first, saying that the server may have
+// made the change, and hides the window at once when the user closes anyway.
+// A wait that goes on while the window is not shown (a window filled before it shows)
 // shows it after a moment, so that there is always a window to break it off in.
-// When the last wait ends the main window looks whether the connection is still there.
+// When the last wait ends the main window looks whether the connection is still there; a
+// connection lost is told once, in a message that says how to log on again, as soon as no
+// window waits (tellConnectionLost).
 //
 // What a break-off breaks is what the waits named: each Scope names the objects it waits on
 // (queries, editors, sessions: anything with Break()).
@@ -40,6 +48,7 @@ public:
     static constexpr const char* BusyProperty = "Busy";
 
     explicit ServerWait(QWidget* window);
+    ~ServerWait() override;
 
     // The window is busy while a scope lives; the first one sets the main window's pointer
     // (11 hourglass, 13 arrow with hourglass, 0 leaves it) and the last one puts it back.
@@ -67,6 +76,10 @@ public:
                                            }});
         }
 
+        // The scope's wait changes the server: a break does not end it, the server's answer
+        // does. what names the change for the user ("the save of the record").
+        void changesServer(const QString& what);
+
     private:
         QPointer<ServerWait> m_wait;
     };
@@ -82,7 +95,28 @@ public:
         return error && error->ApiErrorCode() == BrokenOffError;
     }
 
+    // The library's code of a change broken off whose answer did not come before the
+    // connection was given up: whether the server made it is not known.
+    static constexpr int OutcomeUnknownError = 33;
+    template <class T>
+    static bool outcomeUnknown(const QSharedPointer<T>& object)
+    {
+        const QSharedPointer<KLVError> error = object ? object->GetLastKLVError() : nullptr;
+        return error && error->ApiErrorCode() == OutcomeUnknownError;
+    }
+
     bool isBusy() const { return m_busy > 0; }
+    // True while a wait of the window changes the server.
+    bool changesServer() const { return !m_changes.isEmpty(); }
+    // True while any window waits.
+    static bool anyBusy() { return s_busyWaits > 0; }
+    // The program's connection is lost (the library gave it up, or the server went): the user
+    // is told once, in a message that says how to log on again, as soon as no window waits. A
+    // window's own message that said so already (MainModul::ServerErrorText) counts.
+    static void tellConnectionLost();
+    // What a window says of a change whose outcome is unknown (outcomeUnknown): that the
+    // server may have made it, and, the connection being given up then, how to log on again.
+    static QString outcomeUnknownText(const QString& what);
     bool isClosePending() const { return m_closePending; }
     // True once the user broke the present wait off (Esc, Stop, a close), until the next wait
     // begins after an idle window.
@@ -113,14 +147,27 @@ private:
         const Scope* scope;
         std::function<void()> breakIt;
     };
+    struct Change
+    {
+        const Scope* scope;
+        QString what;
+    };
 
     void begin(int pointer);
     void end(const Scope* scope);
     void scheduleClose();
     void showHiddenWindow();
+    bool askCloseDuringChange(QCloseEvent* event);
+    void showChangeWait();
+    static void tellPendingLoss();
+
+    static inline int s_busyWaits = 0;
+    static inline bool s_lossToTell = false;
 
     QWidget* m_window;
     QList<Breaker> m_breakers;
+    QList<Change> m_changes;
+    QPointer<ServerWaitNotice> m_notice;
     QTimer m_showTimer;
     int m_busy = 0;
     int m_pointer = 0;
