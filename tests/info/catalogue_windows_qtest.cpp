@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QStyleOptionComplex>
 
+#include <algorithm>
+
 using namespace CatalogueTest;
 using namespace MainModul;
 
@@ -277,7 +279,7 @@ private Q_SLOTS:
         // The server stopped: the break gets no answer either, and the refusal of the broken
         // request comes long after the window went on.
         setBreakDrainTimeout(5000);
-        const auto arrived = stallFirst(server, u"GDN|"_s, 700);
+        const auto arrived = stallFirst(server, u"GDN|"_s, 2200);
         QElapsedTimer sinceEsc;
         whenWaiting<DatabaseInfoForm>(viewer.window.get(), [&sinceEsc](DatabaseInfoForm* w) {
             sinceEsc.start();
@@ -292,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(w->isVisible());
         QCOMPARE(boxes.texts, QStringList{GetMessageTextByNr(35)});
         // The late refusal is skipped; the connection stays and F5 is answered.
-        QTest::qWait(1000);
+        QTest::qWait(int(std::max<qint64>(0, 2600 - sinceEsc.elapsed())));
         server.setScript({});
         QVERIFY(viewer.window->TAV()->IsConnected());
         w->dbListe()->setFocus();

@@ -1,6 +1,7 @@
 // Runs of the query window against klvserver: the rows and their count, the record id as the
 // row's tag, Break within a block, a second run and a close while one runs, refused runs,
 // server messages, sorting and copying, the result columns, and the hand-off of a record.
+#include "MainMenus.h"
 #include "TestEnvironment.h"
 #include "ViewerEinstellungenDialog.h"
 #include "ViewerTest.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace MainModul;
@@ -231,7 +234,7 @@ private Q_SLOTS:
         // The server answers neither the line nor its break for a while; its refusal of the
         // broken command comes long after the window went on.
         setBreakDrainTimeout(5000);
-        const auto arrived = stallFirst(server, held, 700);
+        const auto arrived = stallFirst(server, held, 2200);
         QElapsedTimer sinceBreak;
         whenTrue([arrived] { return arrived->load(); },
                  [this, &sinceBreak] {
@@ -250,7 +253,7 @@ private Q_SLOTS:
 
         // The late refusal is skipped when it comes; the connection stays, and the next run
         // gets its own answer.
-        QTest::qWait(1000);
+        QTest::qWait(int(std::max<qint64>(0, 2600 - sinceBreak.elapsed())));
         server.setScript({});
         QVERIFY(viewer.window->TAV()->IsConnected());
         button(form, u"StartQueryButton"_s)->click();
@@ -261,14 +264,16 @@ private Q_SLOTS:
 
     void closingTheWindowOrTheProgramDuringAStalledReadClosesAtOnce_data()
     {
-        QTest::addColumn<bool>("program");
-        QTest::newRow("the query window") << false;
-        QTest::newRow("File > Exit") << true;
+        QTest::addColumn<int>("how");
+        QTest::newRow("the query window") << 0;
+        QTest::newRow("File > Exit") << 1;
+        QTest::newRow("the main window's close button") << 2;
     }
 
     void closingTheWindowOrTheProgramDuringAStalledReadClosesAtOnce()
     {
-        QFETCH(bool, program);
+        QFETCH(int, how);
+        const bool program = how != 0;
         MessageBoxes boxes;
         prepareArticles({u"nummer"_s});
         setBreakDrainTimeout(5000);
@@ -277,11 +282,13 @@ private Q_SLOTS:
         KLVViewerWindow* main = viewer.window.get();
         QElapsedTimer sinceClose;
         whenTrue([arrived] { return arrived->load(); },
-                 [this, main, program, &sinceClose] {
+                 [this, main, how, &sinceClose] {
                      sinceClose.start();
-                     if (program)
+                     if (how == 1)
                          UserInput::chooseMenuEntry(main->menuBar(), main->menus().menu(u"DateiMenue"_s),
                                                     main->menus().action(u"BeendenMenue"_s));
+                     else if (how == 2)
+                         main->close();
                      else
                          qobject_cast<QMdiSubWindow*>(form->parentWidget())->close();
                  });

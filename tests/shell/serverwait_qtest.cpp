@@ -30,7 +30,7 @@ const QString SaveName = u"The save of the record"_s;
 class SavingWindow : public QWidget
 {
 public:
-    explicit SavingWindow(const QSharedPointer<KLVEditor>& editor) : m_editor(editor), wait(new ServerWait(this))
+    explicit SavingWindow(const QSharedPointer<KLVEditor>& editor) : wait(new ServerWait(this)), m_editor(editor)
     {
         setAttribute(Qt::WA_DeleteOnClose);
         saveButton = new QPushButton(u"Save"_s, this);
@@ -103,6 +103,7 @@ private:
         QVERIFY(editor->SetFieldVal(u"ort"_s, u"Kiel"_s));
         window = new SavingWindow(editor);
         window->show();
+        server.clearReceived();
     }
 
     // The server holds the save: its break gets no answer, and the save's acknowledgement

@@ -65,8 +65,10 @@ void ServerWait::end(const Scope* scope)
 {
     m_breakers.removeIf([scope](const Breaker& b) { return b.scope == scope; });
     m_changes.removeIf([scope](const Change& c) { return c.scope == scope; });
-    if (m_changes.isEmpty() && m_notice)
+    if (m_changes.isEmpty() && m_notice) {
+        m_notice->hide();
         m_notice->deleteLater();
+    }
     --s_busyWaits;
     if (--m_busy > 0)
         return;

@@ -19,7 +19,8 @@ ServerWaitNotice::ServerWaitNotice(QWidget* window, const QString& what) : QDial
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
     m_since.start();
-    m_tick.setInterval(1000);
+    // Looked at a few times a second, so that the seconds shown are never a tick behind.
+    m_tick.setInterval(250);
     connect(&m_tick, &QTimer::timeout, this, [this] { update(); });
     m_tick.start();
     update();
