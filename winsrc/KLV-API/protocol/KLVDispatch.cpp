@@ -257,7 +257,8 @@ void KLVDispatch::RemoveRequest()
 void KLVDispatch::removeRequest(KLVRequest* request)
 {
     const bool wasHead = head() == request;
-    const bool brokenWaitEnds = wasHead && brokenWaiting() == request;
+    // Its answer, a time-out or the end of the connection ends it.
+    const bool brokenWaitEnds = wasHead && request->broken() && !request->readsOnly();
     for (qsizetype i = m_queue.size() - 1; i >= 0; --i) {
         if (!m_queue[i] || m_queue[i] == request)
             m_queue.removeAt(i);
