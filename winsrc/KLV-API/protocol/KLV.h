@@ -165,8 +165,7 @@ public:
     Q_INVOKABLE bool ReleaseStringLock(const QString& LockName);
     // Sends "BRQ" with the session's transaction id "0" at once, also while another request
     // waits for its answer. It reaches the one request at the head of the connection's queue,
-    // whichever object's it is (requests queued behind it are not touched), as that object's
-    // own Break would:
+    // whichever object's it is, as that object's own Break would:
     // - a request of a query (a selection, a further block, also one asked for ahead, a
     //   catalogue request, a lookup) ends at once as broken off (error 32) and its answer is
     //   skipped when it comes; the query learns of it and ends its selection as broken off
