@@ -432,6 +432,9 @@ void KLVDispatch::closeConnection(const QString& why)
     Common::WriteTrace(u"Connection given up: "_s + why);
     m_connection->abortConnection();
     failAll(true);
+    // Whoever watches the connection learns that it ended, also when nobody waits on it (the
+    // rest of a broken-off answer that did not come).
+    Q_EMIT m_connection->activity();
 }
 
 void KLVDispatch::failOutOfStep(KLVRequest* request, const QString& detail)
