@@ -198,16 +198,19 @@ private Q_SLOTS:
         MessageBoxes boxes({QMessageBox::No, QMessageBox::Yes});
         openRecord();
         setBreakDrainTimeout(5000);
-        const auto arrived = holdSave(1000);
+        const auto arrived = holdSave(1500);
         bool openAfterNo = false;
         bool hiddenAfterYes = false;
         whenTrue([arrived] { return arrived->load(); },
-                 [this, &openAfterNo, &hiddenAfterYes] {
+                 [this, &boxes, &openAfterNo, &hiddenAfterYes] {
+                     // The close breaks the save off; as the server does not answer the break,
+                     // the user is asked after a moment.
                      window->close();
-                     openAfterNo = window && window->isVisible() && window->wait->isBusy() &&
-                                   linesStartingWith(server, u"BRQ|"_s).isEmpty();
+                     const bool asked = QTest::qWaitFor([&boxes] { return !boxes.texts.isEmpty(); }, 1000);
+                     openAfterNo = asked && window && window->isVisible() && window->wait->isBusy() && noticeOf(window);
+                     // Asked again, and at once now; agreed to, the window goes at once.
                      window->close();
-                     hiddenAfterYes = window && !window->isVisible();
+                     hiddenAfterYes = boxes.texts.size() == 2 && window && !window->isVisible();
                  });
         QTest::mouseClick(window->saveButton, Qt::LeftButton);
         QVERIFY(arrived->load());
@@ -220,6 +223,35 @@ private Q_SLOTS:
         QTRY_VERIFY(!window);
         QCOMPARE(boxes.texts.size(), 2);
         QCOMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
+    }
+
+    void aWindowThatDoesNotNameItsChangeShowsTheRequestItWaitsOn()
+    {
+        MessageBoxes boxes;
+        editor = viewer.window->TAV()->CreateEditor();
+        QVERIFY2(editor->BeginEdit(u"10002"_s, u"1"_s), qPrintable(editor->GetLastError()));
+        QWidget plain;
+        ServerWait wait(&plain);
+        plain.show();
+        setBreakDrainTimeout(5000);
+        const auto arrived = holdSave(1000);
+        QString shown;
+        whenTrue([arrived] { return arrived->load(); },
+                 [&wait, &plain, &shown] {
+                     wait.breakOff();
+                     const bool shownSoon = QTest::qWaitFor([&plain] { return noticeOf(&plain) != nullptr; }, 1000);
+                     if (ServerWaitNotice* notice = shownSoon ? noticeOf(&plain) : nullptr)
+                         shown = notice->text();
+                 });
+        bool saved = false;
+        {
+            ServerWait::Scope busy(&wait, 0, editor);
+            saved = editor->EndEditSave();
+        }
+        QVERIFY(saved);
+        QVERIFY2(shown.startsWith(FormatMessage(1815, QString(), u"COM"_s) + u": "_s), qPrintable(shown));
+        QVERIFY(!noticeOf(&plain));
+        QVERIFY(boxes.texts.isEmpty());
     }
 };
 

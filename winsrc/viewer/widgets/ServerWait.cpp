@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 #include <utility>
@@ -20,6 +21,9 @@ ServerWait::ServerWait(QWidget* window) : QObject(window), m_window(window)
     m_showTimer.setSingleShot(true);
     m_showTimer.setInterval(ShowHiddenAfterMs);
     connect(&m_showTimer, &QTimer::timeout, this, [this] { showHiddenWindow(); });
+    m_changeTimer.setSingleShot(true);
+    m_changeTimer.setInterval(ChangeWaitShownAfterMs);
+    connect(&m_changeTimer, &QTimer::timeout, this, [this] { changeStillWaits(); });
 }
 
 ServerWait::~ServerWait()
@@ -65,15 +69,16 @@ void ServerWait::end(const Scope* scope)
 {
     m_breakers.removeIf([scope](const Breaker& b) { return b.scope == scope; });
     m_changes.removeIf([scope](const Change& c) { return c.scope == scope; });
-    if (m_changes.isEmpty() && m_notice) {
+    --s_busyWaits;
+    if (m_notice && (m_busy == 1 || !awaitsChange(nullptr))) {
         m_notice->hide();
         m_notice->deleteLater();
     }
-    --s_busyWaits;
     if (--m_busy > 0)
         return;
     m_window->setProperty(BusyProperty, false);
     m_showTimer.stop();
+    m_changeTimer.stop();
     if (m_pointer != 0)
         FormSupport::setMousePointer(0);
     // A wait may have found the connection gone, also where the library gave it up without a
@@ -81,6 +86,8 @@ void ServerWait::end(const Scope* scope)
     MemberCall::Invoke(App().MainForm, "CheckConnection");
     if (s_busyWaits == 0 && s_lossToTell)
         QTimer::singleShot(0, qApp, &ServerWait::tellPendingLoss);
+    if (m_asking)
+        return;
     if (m_closePending) {
         scheduleClose();
         return;
@@ -97,19 +104,67 @@ void ServerWait::breakOff()
     if (m_busy == 0)
         return;
     markBrokenOff();
+    m_brokenSince.start();
     // A break-off may end a wait at once, and its scope with it: the list is taken first.
     const QList<Breaker> breakers = m_breakers;
     for (const Breaker& b : breakers)
         b.breakIt();
-    // A change goes on until the server answers: the window shows that it waits for it.
-    if (m_busy > 0 && !m_changes.isEmpty() && !m_closePending)
+    // A change goes on until the server answers: once it still waits after a moment (a
+    // server that answers the break at once is not worth a word), the window says so.
+    if (m_busy > 0 && awaitsChange(nullptr))
+        m_changeTimer.start();
+}
+
+void ServerWait::changeStillWaits()
+{
+    QString what;
+    if (m_busy == 0 || m_asking || !awaitsChange(&what))
+        return;
+    if (m_closePending)
+        askCloseDuringChange(what);
+    else
         showChangeWait();
+}
+
+bool ServerWait::awaitsChange(QString* what) const
+{
+    if (m_busy == 0)
+        return false;
+    for (const Breaker& b : m_breakers) {
+        KLVSockComm* connection = b.connection ? b.connection() : nullptr;
+        KLVSockComm::AwaitedAnswer awaited;
+        if (!connection || !connection->awaitsAnswerAfterBreak(&awaited))
+            continue;
+        if (what) {
+            // The window's name of the change, else the command the library waits on.
+            *what = !m_changes.isEmpty()
+                        ? m_changes.last().what
+                        : MainModul::FormatMessage(1815, u"The request \"{1}\" to the server"_s, awaited.command);
+        }
+        return true;
+    }
+    return false;
 }
 
 void ServerWait::showChangeWait()
 {
-    if (!m_notice)
-        m_notice = new ServerWaitNotice(m_window, m_changes.last().what);
+    QString what;
+    if (m_busy == 0 || !awaitsChange(&what))
+        return;
+    if (!m_notice) {
+        m_notice = new ServerWaitNotice(m_window, what, m_brokenSince);
+        // It goes when the answer came, also where the window's wait goes on.
+        for (const Breaker& b : std::as_const(m_breakers)) {
+            if (KLVSockComm* connection = b.connection ? b.connection() : nullptr)
+                connect(connection, &KLVSockComm::answerAwaitedAfterBreak, m_notice,
+                        [notice = m_notice](bool awaiting) {
+                            if (!awaiting && notice) {
+                                notice->hide();
+                                notice->deleteLater();
+                            }
+                        });
+        }
+    }
     m_notice->show();
 }
 
@@ -129,44 +184,59 @@ bool ServerWait::mayClose(QCloseEvent* event)
         m_window->setProperty(ClosePendingProperty, false);
         return true;
     }
-    if (!m_changes.isEmpty())
-        return askCloseDuringChange(event);
+    event->ignore();
+    // Asked already, or closing once the wait ends (a window its user closed anyway is
+    // hidden meanwhile).
+    if (m_asking || m_closePending)
+        return false;
     m_closePending = true;
     m_window->setProperty(ClosePendingProperty, true);
-    breakOff();
-    event->ignore();
+    // A read ends at once, and the window closes with it. A change goes on until the server
+    // answers: the user learns what is not known yet and decides, at once where the window
+    // shows that wait already.
+    QString what;
+    if (m_notice && m_notice->isVisible() && awaitsChange(&what))
+        askCloseDuringChange(what);
+    else
+        breakOff();
     return false;
 }
 
-bool ServerWait::askCloseDuringChange(QCloseEvent* event)
+void ServerWait::askCloseDuringChange(const QString& what)
 {
-    event->ignore();
-    // Hidden already: it closes once the server has answered.
-    if (m_closePending)
-        return false;
-    const QString what = m_changes.last().what;
-    const QMessageBox::StandardButton answer = MainModul::ShowMessageBox(
-        MainModul::FormatMessage(1813,
-                                 u"{1} still waits for the server's answer: whether the server made the change is not "
-                                 "known yet, and it may have (the record may have been saved). Close anyway?"_s,
-                                 what),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return false;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    {
+        // The wait may end while the user is asked: the answer decides what follows.
+        const QScopedValueRollback asking(m_asking, true);
+        answer = MainModul::ShowMessageBox(
+            MainModul::FormatMessage(1813,
+                                     u"{1} still waits for the server's answer: whether the server did it is not known "
+                                     "yet, and it may have (the record may have been saved). Close anyway?"_s,
+                                     what),
+            QMessageBox::Yes | QMessageBox::No);
+    }
+    if (answer != QMessageBox::Yes) {
+        // The window stays; the wait goes on, shown, and its break is told when it ends.
+        m_closePending = false;
+        m_window->setProperty(ClosePendingProperty, false);
+        if (m_busy > 0) {
+            m_reportBreak = true;
+            showChangeWait();
+        } else {
+            // It ended while the user was asked.
+            Q_EMIT brokenOff();
+        }
+        return;
+    }
     if (m_busy == 0) {
-        // The answer came while the user was asked: the window closes as any idle one.
-        event->accept();
-        return mayClose(event);
+        scheduleClose();
+        return;
     }
     // The window goes from the screen now; it closes once the wait has ended, and what the
     // answer says is not told to a window its user closed.
-    m_closePending = true;
-    m_window->setProperty(ClosePendingProperty, true);
-    breakOff();
     if (m_notice)
         m_notice->hide();
     LayoutStore::WindowOf(m_window)->hide();
-    return false;
 }
 
 void ServerWait::tellConnectionLost()
@@ -193,12 +263,12 @@ void ServerWait::tellPendingLoss()
 
 QString ServerWait::outcomeUnknownText(const QString& what)
 {
-    return MainModul::FormatMessage(1814,
-                                    u"The server did not answer {1} after the break, and the connection was given up: "
-                                    u"whether the change was "
-                                    "made is not known (the record may have been saved). Look before doing it again."_s,
-                                    what) +
-           (MainModul::ConnectionLost() ? u"\r\n"_s + MainModul::ConnectionLostText() : QString());
+    const QString text = MainModul::FormatMessage(
+        1814,
+        u"The server did not answer {1} after the break, and the connection was given up: whether the server did it "
+        "is not known (the record may have been saved). Look before doing it again."_s,
+        what);
+    return MainModul::ConnectionLost() ? text + u"\r\n"_s + MainModul::ConnectionLostText() : text;
 }
 
 void ServerWait::closeWindow()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "KLV.h"
 #include "KLVError.h"
+#include "KLVSockComm.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,11 +23,12 @@ class ServerWaitNotice;
 // is busy then (it refuses, or defers, what would run into the request), and every wait can
 // be broken off by the user: Esc and the window's Stop or Break button (breakOff), and
 // closing the window, which breaks the wait off and closes the window once the wait has
-// ended. A read ends at once when it is broken off, so the window closes at once. A wait for
-// a change of the server (a save, a delete, the release of a lock) goes on after its break,
-// since only the server's answer tells what the server did: the window shows that wait (what
-// it waits for, time passing), and closing it asks first, saying that the server may have
-// made the change, and hides the window at once when the user closes anyway.
+// ended. A read ends at once when it is broken off, so the window closes at once. A request
+// that changes the server (a save, a delete, the release of a lock) goes on after its break,
+// since only the server's answer tells what the server did: while the library says so the
+// window shows that wait (what it waits for, time passing), and closing the window then asks,
+// saying that the server may have done it, and hides the window at once when the user closes
+// anyway.
 // A wait that goes on while the window is not shown (a window filled before it shows)
 // shows it after a moment, so that there is always a window to break it off in.
 // When the last wait ends the main window looks whether the connection is still there; a
@@ -40,6 +44,9 @@ class ServerWait : public QObject
 public:
     // How long a wait may run before a hidden window shows.
     static constexpr int ShowHiddenAfterMs = 400;
+    // How long a change broken off may wait for the server's answer before the window shows
+    // that wait (or, closing, asks).
+    static constexpr int ChangeWaitShownAfterMs = 400;
     // The window's property that tells others (the main window) that it closes once its wait
     // has ended.
     static constexpr const char* ClosePendingProperty = "ClosePending";
@@ -70,15 +77,31 @@ public:
         void on(const QSharedPointer<T>& object)
         {
             if (m_wait && object)
-                m_wait->m_breakers.append({this, [weak = object.toWeakRef()] {
+                m_wait->m_breakers.append({this,
+                                           [weak = object.toWeakRef()] {
                                                if (const QSharedPointer<T> o = weak.toStrongRef())
                                                    o->Break();
-                                           }});
+                                           },
+                                           [weak = object.toWeakRef()] { return connectionOf(weak.toStrongRef()); }});
         }
 
-        // The scope's wait changes the server: a break does not end it, the server's answer
-        // does. what names the change for the user ("the save of the record").
+        // The scope's wait changes the server (a save, a delete, the release of a lock): what
+        // names the change for the user ("the save of the record") where the kit tells its
+        // wait after a break; without it the kit names the command the library waits on.
         void changesServer(const QString& what);
+
+    private:
+        template <class T>
+        static KLVSockComm* connectionOf(const QSharedPointer<T>& object)
+        {
+            if constexpr (requires { object->Connection(); })
+                return object ? object->Connection() : nullptr;
+            else if constexpr (requires { object->Session(); }) {
+                const QSharedPointer<KLV> session = object ? object->Session() : nullptr;
+                return session ? session->Connection() : nullptr;
+            } else
+                return nullptr;
+        }
 
     private:
         QPointer<ServerWait> m_wait;
@@ -146,6 +169,7 @@ private:
     {
         const Scope* scope;
         std::function<void()> breakIt;
+        std::function<KLVSockComm*()> connection;
     };
     struct Change
     {
@@ -157,7 +181,11 @@ private:
     void end(const Scope* scope);
     void scheduleClose();
     void showHiddenWindow();
-    bool askCloseDuringChange(QCloseEvent* event);
+    // True while a request of the waits, broken off, still waits for the server's answer (a
+    // change of the server, as the library tells); what names it.
+    bool awaitsChange(QString* what) const;
+    void changeStillWaits();
+    void askCloseDuringChange(const QString& what);
     void showChangeWait();
     static void tellPendingLoss();
 
@@ -169,10 +197,13 @@ private:
     QList<Change> m_changes;
     QPointer<ServerWaitNotice> m_notice;
     QTimer m_showTimer;
+    QTimer m_changeTimer;
+    QElapsedTimer m_brokenSince;
     int m_busy = 0;
     int m_pointer = 0;
     bool m_closePending = false;
     bool m_closeScheduled = false;
     bool m_brokenOff = false;
     bool m_reportBreak = false;
+    bool m_asking = false;
 };

@@ -7,7 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
-ServerWaitNotice::ServerWaitNotice(QWidget* window, const QString& what) : QDialog(window), m_what(what)
+ServerWaitNotice::ServerWaitNotice(QWidget* window, const QString& what, const QElapsedTimer& since)
+    : QDialog(window), m_what(what), m_since(since)
 {
     setObjectName(u"ServerWaitNotice"_s);
     setWindowTitle(u"KLVViewer"_s);
@@ -18,7 +19,6 @@ ServerWaitNotice::ServerWaitNotice(QWidget* window, const QString& what) : QDial
     m_text->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
-    m_since.start();
     // Looked at a few times a second, so that the seconds shown are never a tick behind.
     m_tick.setInterval(250);
     connect(&m_tick, &QTimer::timeout, this, [this] { update(); });
@@ -35,7 +35,7 @@ void ServerWaitNotice::update()
 {
     m_text->setText(MainModul::FormatMessage(
         1812,
-        u"{1}: waiting for the server's answer since the break ({2} s). The break does not take the change "
-        "back: the server may have made it already, and only its answer tells."_s,
+        u"{1}: waiting for the server's answer since the break ({2} s). The break does not take it back: the "
+        "server may have done it already, and only its answer tells."_s,
         m_what, m_since.elapsed() / 1000));
 }

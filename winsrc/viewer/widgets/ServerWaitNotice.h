@@ -14,7 +14,8 @@ class ServerWaitNotice : public QDialog
     Q_OBJECT
 
 public:
-    ServerWaitNotice(QWidget* window, const QString& what);
+    // since: started at the break.
+    ServerWaitNotice(QWidget* window, const QString& what, const QElapsedTimer& since);
 
     QString text() const;
 
