@@ -169,7 +169,8 @@ TEST_F(FaultTest, BytesThatArriveWhileNoCommandIsOutCloseTheConnection)
     EXPECT_EQ(session->GetMandantID(), u"100"_s);
     KLVWait wait;
     wait.wakeOn(session->Connection(), &KLVSockComm::activity);
-    EXPECT_TRUE(wait.until([this] { return !session->IsConnected(); }, 10000));
+    // Those watching the connection learn of it at once.
+    EXPECT_TRUE(wait.until([this] { return !session->IsConnected(); }, 2000));
     expectOwnAnswerOrCleanEnd(false);
     expectWorksOnANewConnection();
 }
