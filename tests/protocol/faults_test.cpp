@@ -21,7 +21,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -167,7 +169,8 @@ TEST_F(FaultTest, BytesThatArriveWhileNoCommandIsOutCloseTheConnection)
     EXPECT_EQ(session->GetMandantID(), u"100"_s);
     KLVWait wait;
     wait.wakeOn(session->Connection(), &KLVSockComm::activity);
-    EXPECT_TRUE(wait.until([this] { return !session->IsConnected(); }, 10000));
+    // Those watching the connection learn of it at once.
+    EXPECT_TRUE(wait.until([this] { return !session->IsConnected(); }, 2000));
     expectOwnAnswerOrCleanEnd(false);
     expectWorksOnANewConnection();
 }
@@ -396,6 +399,43 @@ TEST_F(FaultTest, BreakEndsAStalledFetchAtOnceAndTheLateAnswerIsSkipped)
         EXPECT_EQ(server().receivedLines().filter(u"BRQ|"_s).size(), 1);
         EXPECT_EQ(server().receivedLines().filter(u"GNR|"_s).size(), stall.command.startsWith(u"GNR"_s) ? 1 : 0);
         server().setScript({});
+    }
+}
+
+TEST_F(FaultTest, BreakEndsAStalledCatalogueRequestOrLookupAtOnce)
+{
+    // The server stops on the request and refuses it only 700 ms after the break.
+    session->Connection()->setBreakDrainTimeout(10000);
+    server().setScript([](int, const QString& line, bool greeting, KlvScriptReply& reply) {
+        if (greeting)
+            return false;
+        if (line.startsWith(u"BRQ|"_s)) {
+            reply.delay(700);
+            reply.defaultAnswer();
+            return true;
+        }
+        if (!line.startsWith(u"GTN|"_s) && !line.startsWith(u"GMT|"_s) && !line.startsWith(u"GRI|"_s) &&
+            !line.startsWith(u"EXQ|"_s))
+            return false;
+        reply.delay(60000);
+        reply.defaultAnswer();
+        return true;
+    });
+    const QList<std::pair<const char*, std::function<bool()>>> requests = {
+        {"table names", [this] { return query->GetTableNames(); }},
+        {"message text", [this] { return !query->GetMessageText(u"ALLG"_s, 12).isEmpty(); }},
+        {"reference type", [this] { return query->GetRefTypeInfo(u"P1:1"_s); }},
+        {"record by reference", [this] { return query->GetRecordByRef(u"KUNDEN"_s, u"(1,1,5)"_s, u"nr"_s); }},
+    };
+    for (const auto& [name, request] : requests) {
+        SCOPED_TRACE(name);
+        QElapsedTimer clock;
+        QTimer::singleShot(100, [this] { query->Break(); });
+        clock.start();
+        EXPECT_FALSE(request());
+        EXPECT_LT(clock.elapsed(), 500);
+        EXPECT_EQ(query->GetLastKLVError()->ApiErrorCode(), 32);
+        expectOwnAnswerOrCleanEnd(true);
     }
 }
 

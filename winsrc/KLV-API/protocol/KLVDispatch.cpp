@@ -432,9 +432,10 @@ void KLVDispatch::closeConnection(const QString& why)
     Common::WriteTrace(u"Connection given up: "_s + why);
     m_connection->abortConnection();
     failAll(true);
-    // Whoever watches the connection learns that it ended, also when nobody waits on it (the
-    // rest of a broken-off answer that did not come).
-    Q_EMIT m_connection->activity();
+    // Whoever watches the connection (a wait, the program's main window) looks again, once
+    // the queue is through with it.
+    QMetaObject::invokeMethod(
+        m_connection, [connection = m_connection] { Q_EMIT connection->activity(); }, Qt::QueuedConnection);
 }
 
 void KLVDispatch::failOutOfStep(KLVRequest* request, const QString& detail)
