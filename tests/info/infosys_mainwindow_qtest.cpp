@@ -14,6 +14,9 @@
 #include "infosys_support.h"
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QPointer>
 
 #include <QAction>
 #include <QApplication>
@@ -337,6 +340,42 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([form] { return !form->isBusy(); }, 10000));
         QCOMPARE(form->panelText(4), GetMessageTextByNr(35));
         QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void exitWhileARunStillWaitsAfterItsBreakAsksAndTheProgramGoesAtOnce()
+    {
+        // Every question is agreed to.
+        MessageBoxes boxes;
+        KLVViewerWindow* main = window();
+        main->AddInfosysForm();
+        InfosysForm* form = infosysWindows(main).value(0);
+        form->BuildInfosysInfos(u"1"_s, u"KUNDUMS"_s, u"Kundenumsatz"_s);
+        QVERIFY(form->isEditOpen());
+        const QPointer<InfosysForm> watched(form);
+        // The server answers neither the run nor its break for a good while; then it refuses
+        // the broken run.
+        const auto arrived = ViewerTest::stallFirst(server, u"SFV|"_s, 2500);
+        QElapsedTimer sinceExit;
+        qint64 goneAfter = -1;
+        whenTrue([arrived] { return arrived->load(); },
+                 [main, &sinceExit, &goneAfter] {
+                     sinceExit.start();
+                     UserInput::chooseMenuEntry(main->menuBar(), main->menus().menu(u"DateiMenue"_s),
+                                                main->menus().action(u"BeendenMenue"_s));
+                     if (QTest::qWaitFor([main] { return !main->isVisible(); }, 2000))
+                         goneAfter = sinceExit.elapsed();
+                 });
+        click(form->findChild<QPushButton*>(u"StartInfosysButton"_s));
+        QVERIFY(arrived->load());
+        // The run changes the server as far as the library knows: the break does not end its
+        // wait, so the user is told what is not known and closes anyway; the program goes
+        // from the screen at once, and ends once the server answered.
+        QCOMPARE(boxes.texts, QStringList{FormatMessage(1813, QString(), FormatMessage(1815, QString(), u"SFV"_s))});
+        QVERIFY2(goneAfter >= 0 && goneAfter < 2000, qPrintable(QString::number(goneAfter)));
+        QTRY_VERIFY(!watched);
+        QVERIFY(main->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(ViewerTest::waitForLine(server, u"END|0"_s));
+        QVERIFY(!main->isVisible());
     }
 
     void theStoredPlaceSizeAndStateAreTakenInsideTheFrame()

@@ -911,8 +911,14 @@ void KLVViewerWindow::closeEvent(QCloseEvent* event)
         if (!closeChildWindows()) {
             m_closeAfterChildren = false;
             for (const QMdiSubWindow* sub : m_mdi->subWindowList()) {
-                if (sub->widget() && sub->widget()->property(ServerWait::ClosePendingProperty).toBool())
+                if (sub->widget() && sub->widget()->property(ServerWait::ClosePendingProperty).toBool()) {
                     m_closeAfterChildren = true;
+                    // One its user closes anyway while a change waits for the server's answer
+                    // may take the program from the screen with it.
+                    if (auto* wait = sub->widget()->findChild<ServerWait*>(QString(), Qt::FindDirectChildrenOnly))
+                        connect(wait, &ServerWait::closedAnyway, this, &KLVViewerWindow::childClosedAnyway,
+                                Qt::UniqueConnection);
+                }
             }
             event->ignore();
             return;
@@ -922,6 +928,19 @@ void KLVViewerWindow::closeEvent(QCloseEvent* event)
         TellFileTrouble();
     }
     event->accept();
+}
+
+void KLVViewerWindow::childClosedAnyway()
+{
+    // The program ends once its children's waits have ended; with none of them shown, it is
+    // off the screen until then.
+    if (!m_closeAfterChildren || !isVisible())
+        return;
+    for (const QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (sub->isVisible())
+            return;
+    }
+    hide();
 }
 
 void KLVViewerWindow::keyPressEvent(QKeyEvent* event)

@@ -178,6 +178,8 @@ private:
     // Follows a child window added to the frame: the menus when it goes, and the end of the
     // program that waited for it.
     void childAdded(QMdiSubWindow* sub);
+    // A child waiting to close was closed anyway by its user (ServerWait::closedAnyway).
+    void childClosedAnyway();
     // Closes every child window; false when one stays open.
     bool closeChildWindows();
     // What closing does once the children are gone: settings, window place, session, dialogs.

@@ -237,6 +237,7 @@ void ServerWait::askCloseDuringChange(const QString& what)
     if (m_notice)
         m_notice->hide();
     LayoutStore::WindowOf(m_window)->hide();
+    Q_EMIT closedAnyway();
 }
 
 void ServerWait::tellConnectionLost()

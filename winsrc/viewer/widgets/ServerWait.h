@@ -163,6 +163,9 @@ Q_SIGNALS:
     void idle();
     // The last scope of a wait the user broke off ended, with the window still there.
     void brokenOff();
+    // The user closed the window anyway while a change of the server waits for its answer:
+    // it is hidden now and closes once the wait has ended.
+    void closedAnyway();
 
 private:
     struct Breaker
