@@ -86,13 +86,40 @@ TEST_F(Writers, Rfc4180FileReadsBackExactlyThroughPythonsCsv)
                                   {u"2"_s, QString(), u"ü,\"ß\"\r"_s}};
     ASSERT_TRUE(writeFile<ExportTextWriter>(job(0, {field(u"nr"_s), field(u"text"_s), field(u"memo"_s)}), options,
                                             u"rfc.csv"_s, rows));
-    // The header is never quoted.
+    // Captions that need no quotes stand as they are.
     EXPECT_TRUE(readFile(path(u"rfc.csv"_s)).startsWith("nr,text,memo\r\n\"1\","));
     const QJsonArray read = csvRows(path(u"rfc.csv"_s), u","_s).toArray();
     ASSERT_EQ(read.size(), 3);
     EXPECT_EQ(read[0].toVariant().toStringList(), (QStringList{u"nr"_s, u"text"_s, u"memo"_s}));
     EXPECT_EQ(read[1].toVariant().toStringList(), rows[0]);
     EXPECT_EQ(read[2].toVariant().toStringList(), rows[1]);
+
+    // Captions that hold a quote, the separator (of more than one character too) or a line
+    // break are quoted; the others, also with a part of the separator, are not.
+    const QStringList captions{u"Kd.-Nr."_s, u"Name \"kurz\""_s, u"Ort;PLZ"_s, u"Zeile 1\r\nZeile 2"_s,
+                               u"CR\ralone"_s, u"LF\nalone"_s, u"a;b"_s};
+    QList<ExportField> fields;
+    for (const QString& caption : captions)
+        fields.append(field(caption));
+    options.separator = u";;"_s;
+    const QStringList row{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s};
+    ASSERT_TRUE(writeFile<ExportTextWriter>(job(0, fields), options, u"captions.csv"_s, {row}));
+    const QByteArray bytes = readFile(path(u"captions.csv"_s));
+    EXPECT_TRUE(bytes.startsWith("Kd.-Nr.;;\"Name \"\"kurz\"\"\";;Ort;PLZ;;\"Zeile 1\r\nZeile 2\";;\"CR\ralone\";;"
+                                 "\"LF\nalone\";;a;b\r\n"))
+        << bytes.toStdString();
+    options.separator = u";"_s;
+    ASSERT_TRUE(writeFile<ExportTextWriter>(job(0, fields), options, u"captions1.csv"_s, {row}));
+    const QJsonArray captionRows = csvRows(path(u"captions1.csv"_s), u";"_s).toArray();
+    ASSERT_EQ(captionRows.size(), 2);
+    EXPECT_EQ(captionRows[0].toVariant().toStringList(), captions);
+    EXPECT_EQ(captionRows[1].toVariant().toStringList(), row);
+
+    // Without RFC 4180 the captions go as they are.
+    options.rfc4180 = false;
+    ASSERT_TRUE(writeFile<ExportTextWriter>(job(0, {field(u"a\"b"_s), field(u"c;d"_s)}), options, u"plain.csv"_s,
+                                            {{u"1"_s, u"2"_s}}));
+    EXPECT_EQ(readFile(path(u"plain.csv"_s)), "a\"b;c;d\r\n1;2\r\n");
 }
 
 TEST_F(Writers, XmlGoldenBytes)
