@@ -13,6 +13,7 @@
 #include "export_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -224,7 +225,8 @@ TEST_F(Writers, XmlEscapesEveryTextAndReplacesWhatAFileCannotHold)
     options.recordIdField = 2;
     options.fileName = path(u"e.xml"_s);
     const QString bad = u"x"_s + QChar(0x01) + QChar(0xD800) + u"y"_s + QChar(0xFFFF) + QChar(0xD83D) + QChar(0xDE00);
-    const QList<QStringList> rows{{u"<&>\""_s, bad, QString()}, {u"line\r\nnext"_s, u"id \"2\"\t"_s, u"z"_s}};
+    const QList<QStringList> rows{{u"<&>\""_s, bad, QString()},
+                                  {u"line\r\nnext"_s, u"id \"2\"\t\nLF\r\nCR LF"_s, u"z"_s}};
     ExportXmlWriter writer(job(3, {field(u"a\"&<b"_s, false), field(u"wert"_s), field(u"leer"_s)}), options);
     ExportFailure failure;
     ASSERT_TRUE(writer.open(failure));
@@ -245,10 +247,11 @@ TEST_F(Writers, XmlEscapesEveryTextAndReplacesWhatAFileCannotHold)
     EXPECT_EQ(read[0][u"id"_s].toString(), replaced);
     EXPECT_EQ(read[0][u"head"_s].toArray()[0].toArray()[0].toString(), u"a\"&<b"_s);
     EXPECT_EQ(read[0][u"head"_s].toArray()[0].toArray()[1].toString(), u"<&>\""_s);
-    // The empty field is left out; a CR in content and a TAB in an attribute come back.
+    // The empty field is left out; a CR in content and a TAB and line breaks in an attribute
+    // come back (a reader makes a blank of a raw one).
     EXPECT_EQ(read[0][u"rows"_s].toArray()[0].toArray()[1].toArray().size(), 1);
     EXPECT_EQ(read[1][u"head"_s].toArray()[0].toArray()[1].toString(), u"line\r\nnext"_s);
-    EXPECT_EQ(read[1][u"id"_s].toString(), u"id \"2\"\t"_s);
+    EXPECT_EQ(read[1][u"id"_s].toString(), u"id \"2\"\t\nLF\r\nCR LF"_s);
 }
 
 TEST_F(Writers, HtmlGoldenBytes)
@@ -484,6 +487,38 @@ TEST_F(Writers, AFailingWriteFailsTheExportAndLeavesTheOldFile)
     }
     EXPECT_EQ(readFile(path(u"old.exp"_s)), "old content");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"old.exp"_s});
+}
+
+TEST_F(Writers, AWriteTheDiskTakesOnlyInPartFailsTheExport)
+{
+    // The file's whole size, then the same export under a file-size limit that cuts its last
+    // write, and one that cuts a write in the middle: the system takes part of the write and
+    // refuses the rest ("File too large"), which the export must not count as written.
+    QList<QStringList> rows;
+    for (int n = 1; n <= 3000; ++n)
+        rows.append({QString::number(n), u"a row of the file "_s + QString(80, u'x')});
+    const ExportJob textJob = job(0, {field(u"nr"_s), field(u"text"_s)});
+    ASSERT_TRUE(writeFile<ExportTextWriter>(textJob, {}, u"whole.exp"_s, rows));
+    const qint64 whole = QFileInfo(path(u"whole.exp"_s)).size();
+    ASSERT_GT(whole, 2 * ExportFileWriter::BufferChars);
+    for (const qint64 limit : {whole - 10, whole / 2 + 7}) {
+        const QString file = path(u"cut.exp"_s);
+        const int status = inChild(long(limit), true, [&] {
+            ExportTextWriter::Options options;
+            options.fileName = file;
+            ExportTextWriter writer(textJob, options);
+            ExportFailure failure;
+            bool failed = !writer.open(failure);
+            for (qint64 n = 0; !failed && n < rows.size(); ++n)
+                failed = writer.writeRow(rows[n], n + 1, failure) != ExportWriter::Step::Continue;
+            if (!failed)
+                failed = !writer.finish(failure);
+            return failed && failure.message == 241 && failure.number == EFBIG ? 0 : 1;
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "limit " << limit << ", status " << status;
+        // Nothing of the failed export stays.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"whole.exp"_s});
+    }
 }
 
 namespace {
