@@ -186,8 +186,8 @@ inline QList<ExportField> customerFields(KLVQuery& query, QStringList& names)
             typedField(query.GetField(KLVActiveX::fldFieldName), query.GetField(KLVActiveX::fldFieldTAVType), false));
         names.append(query.GetField(KLVActiveX::fldFieldName));
     }
-    if (!names.contains(QStringLiteral("katref")) && query.GetFieldNames(QStringLiteral("1:1"), QStringLiteral("katref")) &&
-        query.GetNextRecord()) {
+    if (!names.contains(QStringLiteral("katref")) &&
+        query.GetFieldNames(QStringLiteral("1:1"), QStringLiteral("katref")) && query.GetNextRecord()) {
         fields.append(typedField(QStringLiteral("katref"), query.GetField(KLVActiveX::fldFieldTAVType), false));
         names.append(QStringLiteral("katref"));
     }

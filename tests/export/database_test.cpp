@@ -5,6 +5,7 @@
 // same through unixODBC with the SQLite ODBC driver, by connection string and by data source
 // name. And the password that is never stored.
 #include "ExportSettings.h"
+#include "KLV.h"
 #include "KlvSessionFixture.h"
 #include "OdbcTableWriter.h"
 #include "database_support.h"
@@ -394,13 +395,14 @@ namespace {
     for (const QJsonValue& column : columns) {
         const QString name = column[u"name"_s].toString();
         const QString type = column[u"type"_s].toString();
-        QString longest = sqliteValue(file, u"SELECT coalesce(max(length(\""_s + name + u"\")), 0) FROM \""_s +
-                                                table + u'"');
+        QString longest =
+            sqliteValue(file, u"SELECT coalesce(max(length(\""_s + name + u"\")), 0) FROM \""_s + table + u'"');
         declared.append(name + u' ' + type + u" holds " + longest);
         if (type.startsWith(u"VARCHAR("_s) && type.mid(8).chopped(1).toInt() < longest.toInt())
             holds = false;
     }
-    return (holds ? ::testing::AssertionSuccess() : ::testing::AssertionFailure()) << declared.join(u", "_s).toStdString();
+    return (holds ? ::testing::AssertionSuccess() : ::testing::AssertionFailure())
+           << declared.join(u", "_s).toStdString();
 }
 
 } // namespace
@@ -420,7 +422,7 @@ TEST_F(Database, EveryTextColumnOfEveryTargetHoldsTheTextsWrittenEnumerationText
     const QString odbcFile = path(u"widths-odbc.sqlite"_s);
     ASSERT_FALSE(run(u"/usr/bin/sqlite3"_s, {odbcFile, u"CREATE TABLE other (x);"_s}).isNull());
     for (const auto& [target, name] : {std::pair{Target::SQLite, file},
-                                       std::pair{Target::Odbc, u"DRIVER=SQLite3;Database="_s + odbcFile}}) {
+                                       std::pair{Target::Odbc, QString(u"DRIVER=SQLite3;Database="_s + odbcFile)}}) {
         Answers boxes;
         DatabaseWriter writer(databaseJob(fields, target, name));
         ExportFailure failure;
@@ -457,14 +459,16 @@ protected:
 
 TEST_F(DatabaseCustomers, TheCustomerTableInAFileDeclaresColumnsThatHoldItsTexts)
 {
+    // Enumerations shown as their texts, as the program sets the session by default.
+    ASSERT_TRUE(session->SetEnumMode(KLVActiveX::klvEnumModeText));
     QStringList names;
-    const QList<ExportField> fields = customerFields(*query, names);
+    const QList<ExportField> fields = DatabaseTest::customerFields(*query, names);
     ASSERT_TRUE(names.contains(u"zahlart"_s));
     const QString file = dir.filePath(u"kunden.sqlite"_s);
     ASSERT_TRUE(query->StartQueryZOA(u"1:1"_s, names.join(u',')));
     Answers boxes;
-    auto writer = std::make_unique<DatabaseWriter>(DatabaseTest::databaseJob(fields, Target::SQLite, file,
-                                                                             u"Kunde:Kunde"_s, true));
+    auto writer = std::make_unique<DatabaseWriter>(
+        DatabaseTest::databaseJob(fields, Target::SQLite, file, u"Kunde:Kunde"_s, true));
     ExportFailure failure;
     ASSERT_TRUE(checkAsTheDialogDoes(*writer) && writer->open(failure)) << failure.text().toStdString();
     EXPECT_GT(DatabaseTest::exportQueryRows(query, std::move(writer), int(names.size())), 100);

@@ -25,12 +25,6 @@ using namespace Qt::StringLiterals;
 using namespace ExportTest;
 using WorkbookTest::WorkbookWriter;
 
-// Cells read back show as JSON in a failure.
-void PrintTo(const QJsonArray& array, std::ostream* out)
-{
-    *out << QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
-}
-
 namespace {
 
 class Workbook : public ::testing::Test
@@ -405,8 +399,7 @@ TEST_F(Workbook, ASurrogateWithoutItsPartnerIsWrittenAsAReplacementAndTold)
     const QChar low(0xDE00);
     // At the end of a value (where it used to go missing), in the middle, a low one alone, and
     // a pair that stays.
-    const QStringList values{u"end"_s + high, u"a"_s + high + u"b"_s, QString(low) + u"c"_s,
-                             u"pair "_s + high + low};
+    const QStringList values{u"end"_s + high, u"a"_s + high + u"b"_s, QString(low) + u"c"_s, u"pair "_s + high + low};
     WorkbookWriter writer(workbookJob({field(u"a"_s), field(u"b"_s), field(u"c"_s), field(u"d"_s)}, u"s.xlsx"_s));
     ExportFailure failure;
     ASSERT_TRUE(writeAll(writer, {values}, failure)) << qPrintable(failure.text());
@@ -414,10 +407,10 @@ TEST_F(Workbook, ASurrogateWithoutItsPartnerIsWrittenAsAReplacementAndTold)
     const QJsonArray read = workbookContent(path(u"s.xlsx"_s))[u"rows"_s].toArray();
     ASSERT_EQ(read.size(), 2);
     const QString fffd(QChar(0xFFFD));
-    EXPECT_EQ(read[1].toArray()[0].toArray()[1], u"end"_s + fffd);
-    EXPECT_EQ(read[1].toArray()[1].toArray()[1], u"a"_s + fffd + u"b"_s);
-    EXPECT_EQ(read[1].toArray()[2].toArray()[1], fffd + u"c"_s);
-    EXPECT_EQ(read[1].toArray()[3].toArray()[1], u"pair \U0001F600"_s);
+    EXPECT_EQ(read[1].toArray()[0].toArray()[1].toString(), QString(u"end"_s + fffd));
+    EXPECT_EQ(read[1].toArray()[1].toArray()[1].toString(), QString(u"a"_s + fffd + u"b"_s));
+    EXPECT_EQ(read[1].toArray()[2].toArray()[1].toString(), QString(fffd + u"c"_s));
+    EXPECT_EQ(read[1].toArray()[3].toArray()[1].toString(), u"pair \U0001F600"_s);
 }
 
 TEST_F(Workbook, AFullSheetEndsTheExportOnceWithEveryRowUpToItsLast)
@@ -510,3 +503,6 @@ TEST_F(Workbook, AWriteThatFailsKeepsTheOldWorkbookAndLeavesNoHiddenFile)
         EXPECT_TRUE(keepsOld());
     }
 }
+
+// The shared test objects of export_support.h.
+#include "moc_export_support.cpp"

@@ -97,8 +97,8 @@ TEST_F(Writers, Rfc4180FileReadsBackExactlyThroughPythonsCsv)
 
     // Captions that hold a quote, the separator (of more than one character too) or a line
     // break are quoted; the others, also with a part of the separator, are not.
-    const QStringList captions{u"Kd.-Nr."_s, u"Name \"kurz\""_s, u"Ort;PLZ"_s, u"Zeile 1\r\nZeile 2"_s,
-                               u"CR\ralone"_s, u"LF\nalone"_s, u"a;b"_s};
+    const QStringList captions{u"Kd.-Nr."_s,   u"Name \"kurz\""_s, u"Ort;PLZ"_s, u"Zeile 1\r\nZeile 2"_s,
+                               u"CR\ralone"_s, u"LF\nalone"_s,     u"a;b"_s};
     QList<ExportField> fields;
     for (const QString& caption : captions)
         fields.append(field(caption));
@@ -475,6 +475,9 @@ TEST_F(Writers, AFailingWriteFailsTheExportAndLeavesTheOldFile)
     EXPECT_FALSE(missing.open(openFailure));
     EXPECT_EQ(openFailure.message, 241);
     EXPECT_EQ(openFailure.number, ENOENT);
+    // It names the file and the folder that is missing.
+    EXPECT_EQ(openFailure.description,
+              MainModul::FormatMessage(1231, QString(), path(u"no"_s), path(u"no/such/file.exp"_s)));
 
     // A discarded export leaves the old file as it was.
     ASSERT_TRUE(ExportTest::writeFile(path(u"old.exp"_s), "old content"));

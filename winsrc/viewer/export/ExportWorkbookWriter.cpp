@@ -178,8 +178,8 @@ bool ExportWorkbookWriter::createTemporary(ExportFailure& failure)
         const int error = errno;
         if (error != EEXIST || m_temporaryNumber >= 1000) {
             m_temporary.clear();
-            const ExportFailure made =
-                ExportFailure::Creating(MsgCreateFailed, fileName(), error ? error : int(probe.error()), probe.errorString());
+            const ExportFailure made = ExportFailure::Creating(MsgCreateFailed, fileName(),
+                                                               error ? error : int(probe.error()), probe.errorString());
             fail(failure, made.message, made.description, made.number);
             return false;
         }

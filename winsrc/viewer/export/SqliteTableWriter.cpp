@@ -322,8 +322,7 @@ std::optional<DatabaseError> SqliteTableWriter::widen()
     const QByteArray from = quoted(m_table);
     const QByteArray to = quoted(work);
     const QByteArray statements = createStatement(work, columns) + "; INSERT INTO " + to + " SELECT * FROM " + from +
-                                  " ORDER BY rowid; DROP TABLE " + from + "; ALTER TABLE " + to + " RENAME TO " +
-                                  from;
+                                  " ORDER BY rowid; DROP TABLE " + from + "; ALTER TABLE " + to + " RENAME TO " + from;
     if (std::optional<DatabaseError> failure = exec(statements.constData(), DatabaseError::Step::Commit))
         return failure;
     m_columns = columns;
