@@ -344,8 +344,8 @@ private Q_SLOTS:
 
     void exitWhileARunStillWaitsAfterItsBreakAsksAndTheProgramGoesAtOnce()
     {
-        // Every question is agreed to.
-        MessageBoxes boxes;
+        // The question is agreed to.
+        MessageBoxes boxes(QMessageBox::Yes);
         KLVViewerWindow* main = window();
         main->AddInfosysForm();
         InfosysForm* form = infosysWindows(main).value(0);
