@@ -221,14 +221,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("held");
         QTest::addColumn<int>("rows");
-        QTest::newRow("the query") << u"EXQ|"_s << 0;
-        QTest::newRow("a further block") << u"GNR|"_s << 200;
+        QTest::addColumn<bool>("esc");
+        QTest::newRow("the query, Break") << u"EXQ|"_s << 0 << false;
+        QTest::newRow("a further block, Break") << u"GNR|"_s << 200 << false;
+        QTest::newRow("a further block, Esc") << u"GNR|"_s << 200 << true;
     }
 
     void aBreakOnAServerThatStoppedAnsweringGivesTheWindowBackAtOnce()
     {
         QFETCH(QString, held);
         QFETCH(int, rows);
+        QFETCH(bool, esc);
         MessageBoxes boxes;
         prepareArticles({u"nummer"_s});
         // The server answers neither the line nor its break for a while; its refusal of the
@@ -237,9 +240,12 @@ private Q_SLOTS:
         const auto arrived = stallFirst(server, held, 2200);
         QElapsedTimer sinceBreak;
         whenTrue([arrived] { return arrived->load(); },
-                 [this, &sinceBreak] {
+                 [this, esc, &sinceBreak] {
                      sinceBreak.start();
-                     QTest::mouseClick(button(form, u"BreakQueryButton"_s), Qt::LeftButton);
+                     if (esc)
+                         QTest::keyClick(form->datenListe(), Qt::Key_Escape);
+                     else
+                         QTest::mouseClick(button(form, u"BreakQueryButton"_s), Qt::LeftButton);
                  });
         button(form, u"StartQueryButton"_s)->click();
         QVERIFY(arrived->load());
