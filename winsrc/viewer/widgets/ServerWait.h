@@ -103,7 +103,6 @@ public:
                 return nullptr;
         }
 
-    private:
         QPointer<ServerWait> m_wait;
     };
 
@@ -129,10 +128,6 @@ public:
     }
 
     bool isBusy() const { return m_busy > 0; }
-    // True while a wait of the window changes the server.
-    bool changesServer() const { return !m_changes.isEmpty(); }
-    // True while any window waits.
-    static bool anyBusy() { return s_busyWaits > 0; }
     // The program's connection is lost (the library gave it up, or the server went): the user
     // is told once, in a message that says how to log on again, as soon as no window waits. A
     // window's own message that said so already (MainModul::ServerErrorText) counts.
