@@ -26,7 +26,7 @@ constexpr qint64 ReadAhead = 64 * 1024;
 
 // What a connection writes in one turn before the next connection's turn: enough that a
 // large answer costs few turns, little enough that two hundred turns take no time to speak of.
-constexpr qint64 PieceBytes = 64 * 1024;
+constexpr qint64 PieceBytes = 16 * 1024;
 } // namespace
 
 KlvConnection::KlvConnection(int id, QTcpSocket* socket, KlvServerWorker& server)
@@ -112,6 +112,13 @@ void KlvConnection::onReadyRead()
         m_idle.stop();
         m_server.waitForRoom(this);
         return;
+    }
+    // Lines already read are taken first: more is read only when they are all taken, so the
+    // buffer holds one read at most beside a line that has not ended.
+    if (m_buffer.indexOf('\n', qMax(m_readPos, m_scanFrom)) >= 0) {
+        takeLines();
+        if (m_heldBack || m_closed || m_refused)
+            return;
     }
     m_buffer += m_socket->readAll();
     takeLines();

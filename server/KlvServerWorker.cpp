@@ -10,9 +10,22 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 // How long accepting pauses when no descriptor is free, unless a connection ends before.
 constexpr int AcceptRetryMs = 100;
+
+// True when the process can open one more descriptor (tried with a copy of fd).
+bool descriptorFree(qintptr fd)
+{
+    const int copy = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return false;
+    ::close(copy);
+    return true;
+}
 } // namespace
 
 KlvServerWorker::KlvServerWorker(KlvServerOptions options, std::shared_ptr<KlvServerHooks> hooks)
@@ -72,22 +85,39 @@ void KlvServerWorker::onNewConnection()
         connect(connection, &KlvConnection::finished, this, &KlvServerWorker::onFinished);
         connection->greet();
     }
+    // The system keeps offering a connection that cannot be taken for want of a descriptor,
+    // and the server would try again and again at once: accepting pauses before that.
+    if (!descriptorFree(m_server.socketDescriptor()))
+        pauseAccepting();
 }
 
 void KlvServerWorker::onAcceptError(QAbstractSocket::SocketError error)
 {
     // Out of descriptors (or memory): the waiting connection would be offered again and
     // again at once. Accepting pauses until a connection ends, or a while has passed.
-    if (error != QAbstractSocket::SocketResourceError)
+    if (error == QAbstractSocket::SocketResourceError)
+        pauseAccepting();
+}
+
+void KlvServerWorker::pauseAccepting()
+{
+    if (m_acceptPaused)
         return;
+    m_acceptPaused = true;
     m_server.pauseAccepting();
-    if (!m_acceptRetry.isActive())
-        m_acceptRetry.start();
+    m_acceptRetry.start();
 }
 
 void KlvServerWorker::resumeAccepting()
 {
+    if (!m_acceptPaused)
+        return;
+    if (!descriptorFree(m_server.socketDescriptor())) {
+        m_acceptRetry.start(); // still none: tried again a while later
+        return;
+    }
     m_acceptRetry.stop();
+    m_acceptPaused = false;
     m_server.resumeAccepting();
 }
 
@@ -98,7 +128,7 @@ void KlvServerWorker::onFinished(KlvConnection* connection)
     m_waiters.removeOne(connection);
     unschedule(connection);
     // Its descriptor goes with it, soon: a client waiting to be accepted gets it.
-    if (m_acceptRetry.isActive())
+    if (m_acceptPaused)
         QMetaObject::invokeMethod(this, &KlvServerWorker::resumeAccepting, Qt::QueuedConnection);
     m_hooks->connectionClosed(connection->id());
     m_locks.releaseAll(connection->id());

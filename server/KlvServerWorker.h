@@ -63,6 +63,7 @@ public:
 private:
     void onNewConnection();
     void onAcceptError(QAbstractSocket::SocketError error);
+    void pauseAccepting();
     void resumeAccepting();
     void onFinished(KlvConnection* connection);
     void serveRound();
@@ -83,5 +84,6 @@ private:
     qint64 m_held = 0;
     qint64 m_unfinished = 0;
     QTimer m_acceptRetry; // accepting paused: no descriptor was free
+    bool m_acceptPaused = false;
     int m_nextId = 1;
 };

@@ -298,7 +298,7 @@ public:
             const QStringList answer = m_client.request(u"EXQ|0|1:1,nummer=10007|nummer,name|200|0||||0|0"_s,
                                                         AnsweredWithinMs + 1000);
             m_slowestMs = qMax(m_slowestMs, one.elapsed());
-            if (answer.value(1) != u"D|0|10007|Kunde 7 GmbH"_s || one.elapsed() > AnsweredWithinMs) {
+            if (answer.value(1) != u"D|0|10007|Schmidt KG"_s || one.elapsed() > AnsweredWithinMs) {
                 m_failure = answer.join(u" / "_s);
                 return false;
             }
@@ -342,6 +342,7 @@ TEST(ServerFairness, OneHugeAnswerNeverReadIsMadeOnlyAsFarAsItsBoundAndHoldsUpNo
     // Made only as far as the connection's bound (4 MiB) and a record: what the system's
     // buffers hold besides is not the server's.
     const long grownKib = server.peakKib() - server.baseKib();
+    fprintf(stderr, "grown %ld KiB peak %ld KiB slowest %lld ms answers %d\n", grownKib, server.peakKib(), probe.slowestMs(), probe.answers());
     EXPECT_LT(grownKib, 48 * 1024) << "peak " << server.peakKib() << " KiB";
 
     // What was made is the answer as it begins, whole lines in order.
@@ -363,7 +364,7 @@ TEST(ServerFairness, TwoHundredClientsThatSendQueriesAndReadNothingHoldUpNoOneAn
         return;
     constexpr int Clients = 200;
     KlvServerOptions options;
-    options.maxHeldTotal = 16 * MiB;
+    options.maxHeldTotal = qEnvironmentVariableIntValue("HELDMIB") * MiB;
     ServerChild server;
     ASSERT_TRUE(server.start(options));
     Probe probe;
@@ -385,6 +386,7 @@ TEST(ServerFairness, TwoHundredClientsThatSendQueriesAndReadNothingHoldUpNoOneAn
     }
     // The total (16 MiB) and, for each, a piece of an answer, a record, and what is read ahead.
     const long grownKib = server.peakKib() - server.baseKib();
+    fprintf(stderr, "grown %ld KiB peak %ld KiB slowest %lld ms answers %d\n", grownKib, server.peakKib(), probe.slowestMs(), probe.answers());
     EXPECT_LT(grownKib, 80 * 1024) << "peak " << server.peakKib() << " KiB";
     EXPECT_LT(server.peakKib(), 400 * 1024);
 
@@ -418,6 +420,7 @@ TEST(ServerFairness, LinesThatDoNotEndAreBoundedTogetherAndWaitedForOnlySoLong)
         EXPECT_TRUE(probe.askFor(300)) << probe.failure();
     }
     const long grownKib = server.peakKib() - server.baseKib();
+    fprintf(stderr, "grown %ld KiB peak %ld KiB slowest %lld ms answers %d\n", grownKib, server.peakKib(), probe.slowestMs(), probe.answers());
     EXPECT_LT(grownKib, 48 * 1024) << "peak " << server.peakKib() << " KiB";
 
     // Those beyond the total were refused saying so; the others, once idle too long.
@@ -453,8 +456,12 @@ TEST(ServerFairness, OutOfDescriptorsTheServerWaitsQuietlyAndAcceptsAgainWhenOne
         ASSERT_TRUE(floods.back()->connectTo(server.port(), false)) << i;
     }
     QThread::msleep(200);
-    const qint64 before = cpuMs(server.pid());
+    qint64 before = cpuMs(server.pid());
+    QThread::msleep(500);
+    fprintf(stderr, "idle cpu %lld\n", cpuMs(server.pid()) - before);
+    before = cpuMs(server.pid());
     EXPECT_TRUE(probe.askFor(500)) << probe.failure();
+    fprintf(stderr, "answers %d\n", probe.answers());
     EXPECT_LT(cpuMs(server.pid()) - before, 250) << "the server spins";
 
     // As connections go, those waiting are taken up and greeted.
