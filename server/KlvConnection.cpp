@@ -22,7 +22,7 @@ bool isBreakLine(const QByteArray& raw)
 // What the socket itself reads ahead of the connection. Bounded, so that a connection that
 // takes no input for the moment leaves the rest in the system's buffers, where TCP holds the
 // client back; small, since every connection may hold this much.
-constexpr qint64 ReadAhead = 64 * 1024;
+constexpr qint64 ReadAhead = 16 * 1024;
 
 // What a connection writes in one turn before the next connection's turn: enough that a
 // large answer costs few turns, little enough that two hundred turns take no time to speak of.

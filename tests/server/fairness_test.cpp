@@ -338,11 +338,10 @@ TEST(ServerFairness, OneHugeAnswerNeverReadIsMadeOnlyAsFarAsItsBoundAndHoldsUpNo
     while (!attacker.push())
         QThread::msleep(1);
 
-    EXPECT_TRUE(probe.askFor(1000)) << probe.failure();
+    EXPECT_TRUE(probe.askFor(600)) << probe.failure();
     // Made only as far as the connection's bound (4 MiB) and a record: what the system's
     // buffers hold besides is not the server's.
     const long grownKib = server.peakKib() - server.baseKib();
-    fprintf(stderr, "grown %ld KiB peak %ld KiB slowest %lld ms answers %d\n", grownKib, server.peakKib(), probe.slowestMs(), probe.answers());
     EXPECT_LT(grownKib, 48 * 1024) << "peak " << server.peakKib() << " KiB";
 
     // What was made is the answer as it begins, whole lines in order.
@@ -351,10 +350,10 @@ TEST(ServerFairness, OneHugeAnswerNeverReadIsMadeOnlyAsFarAsItsBoundAndHoldsUpNo
     ASSERT_TRUE(received.startsWith("ACK|0\r\nACK|0\r\nACK|0\r\nBOD|0|RDP|20000\r\nD|0|")) << received.left(100).data();
     // Gone, it leaves nothing running behind.
     ::shutdown(attacker.fd(), SHUT_RDWR);
-    QThread::msleep(200);
+    QThread::msleep(100);
     const qint64 before = cpuMs(server.pid());
     QThread::msleep(300);
-    EXPECT_LT(cpuMs(server.pid()) - before, 100);
+    EXPECT_LT(cpuMs(server.pid()) - before, 100) << "the server is still busy";
     EXPECT_TRUE(probe.askFor(100)) << probe.failure();
 }
 
@@ -364,30 +363,29 @@ TEST(ServerFairness, TwoHundredClientsThatSendQueriesAndReadNothingHoldUpNoOneAn
         return;
     constexpr int Clients = 200;
     KlvServerOptions options;
-    options.maxHeldTotal = qEnvironmentVariableIntValue("HELDMIB") * MiB;
+    options.maxHeldTotal = 16 * MiB;
     ServerChild server;
     ASSERT_TRUE(server.start(options));
     Probe probe;
     ASSERT_TRUE(probe.logOn(server.port()));
 
     // Each asks 50 times for customer 1 ten times over (half a megabyte an answer), then sends
-    // half a megabyte of long lines behind: 5 GB of answers and 100 MB of lines in all.
+    // 800 KB of long lines behind: 4.5 GB of answers and 160 MB of lines in all.
     const QByteArray query = "RDP|0|" + QByteArray("(1,1,1);").repeated(10) + "|bemerk|0|200|0\r\n";
     const QByteArray padding = "SET|0|CONTEXT|" + QByteArray(2000, 'p') + "\r\n";
     std::vector<std::unique_ptr<Flood>> floods;
     for (int i = 0; i < Clients; ++i) {
         floods.push_back(std::make_unique<Flood>());
         ASSERT_TRUE(floods.back()->connectTo(server.port())) << i;
-        floods.back()->queue(Logon + "SET|0|FTMODE|EXT\r\n" + query.repeated(50) + padding.repeated(250));
+        floods.back()->queue(Logon + "SET|0|FTMODE|EXT\r\n" + query.repeated(50) + padding.repeated(400));
     }
     {
         Pusher pusher(floods);
-        EXPECT_TRUE(probe.askFor(1500)) << probe.failure();
+        EXPECT_TRUE(probe.askFor(1000)) << probe.failure();
     }
     // The total (16 MiB) and, for each, a piece of an answer, a record, and what is read ahead.
     const long grownKib = server.peakKib() - server.baseKib();
-    fprintf(stderr, "grown %ld KiB peak %ld KiB slowest %lld ms answers %d\n", grownKib, server.peakKib(), probe.slowestMs(), probe.answers());
-    EXPECT_LT(grownKib, 80 * 1024) << "peak " << server.peakKib() << " KiB";
+    EXPECT_LT(grownKib, 64 * 1024) << "peak " << server.peakKib() << " KiB";
     EXPECT_LT(server.peakKib(), 400 * 1024);
 
     // Once one reads, its answers come in order.
@@ -401,7 +399,7 @@ TEST(ServerFairness, LinesThatDoNotEndAreBoundedTogetherAndWaitedForOnlySoLong)
         return;
     constexpr int Clients = 100;
     KlvServerOptions options;
-    options.maxUnfinishedTotal = 16 * MiB;
+    options.maxUnfinishedTotal = 8 * MiB;
     options.unfinishedLineTimeoutMs = 500;
     ServerChild server;
     ASSERT_TRUE(server.start(options));
@@ -420,7 +418,6 @@ TEST(ServerFairness, LinesThatDoNotEndAreBoundedTogetherAndWaitedForOnlySoLong)
         EXPECT_TRUE(probe.askFor(300)) << probe.failure();
     }
     const long grownKib = server.peakKib() - server.baseKib();
-    fprintf(stderr, "grown %ld KiB peak %ld KiB slowest %lld ms answers %d\n", grownKib, server.peakKib(), probe.slowestMs(), probe.answers());
     EXPECT_LT(grownKib, 48 * 1024) << "peak " << server.peakKib() << " KiB";
 
     // Those beyond the total were refused saying so; the others, once idle too long.
@@ -429,7 +426,7 @@ TEST(ServerFairness, LinesThatDoNotEndAreBoundedTogetherAndWaitedForOnlySoLong)
     EXPECT_TRUE(probe.askFor(700, 50)) << probe.failure();
     for (auto& f : floods) {
         const QByteArray answer = f->received();
-        if (answer.contains("NAK|0|Unfinished lines of all connections hold more than 16777216 bytes|1017|\r\n"))
+        if (answer.contains("NAK|0|Unfinished lines of all connections hold more than 8388608 bytes|1017|\r\n"))
             ++full;
         else if (answer.contains("NAK|0|Line left unfinished for more than 500 ms|1018|\r\n"))
             ++idle;
@@ -449,20 +446,20 @@ TEST(ServerFairness, OutOfDescriptorsTheServerWaitsQuietlyAndAcceptsAgainWhenOne
     ASSERT_TRUE(probe.logOn(server.port()));
 
     // More connections than the server has descriptors: the system takes them, the server
-    // cannot yet.
+    // cannot yet. (In two goes, so that the system's queue of connections waiting to be
+    // taken never overflows: it would make a client try again a second later.)
     std::vector<std::unique_ptr<Flood>> floods;
     for (int i = 0; i < 80; ++i) {
         floods.push_back(std::make_unique<Flood>());
         ASSERT_TRUE(floods.back()->connectTo(server.port(), false)) << i;
+        if (i == 39)
+            QThread::msleep(100);
     }
-    QThread::msleep(200);
-    qint64 before = cpuMs(server.pid());
-    QThread::msleep(500);
-    fprintf(stderr, "idle cpu %lld\n", cpuMs(server.pid()) - before);
-    before = cpuMs(server.pid());
-    EXPECT_TRUE(probe.askFor(500)) << probe.failure();
-    fprintf(stderr, "answers %d\n", probe.answers());
-    EXPECT_LT(cpuMs(server.pid()) - before, 250) << "the server spins";
+    QThread::msleep(100);
+    const qint64 before = cpuMs(server.pid());
+    QThread::msleep(300);
+    EXPECT_LT(cpuMs(server.pid()) - before, 100) << "the server spins";
+    EXPECT_TRUE(probe.askFor(300)) << probe.failure();
 
     // As connections go, those waiting are taken up and greeted.
     floods.erase(floods.begin(), floods.begin() + 40);
