@@ -342,7 +342,7 @@ TEST(ServerFairness, OneHugeAnswerNeverReadIsMadeOnlyAsFarAsItsBoundAndHoldsUpNo
     // Made only as far as the connection's bound (4 MiB) and a record: what the system's
     // buffers hold besides is not the server's.
     const long grownKib = server.peakKib() - server.baseKib();
-    EXPECT_LT(grownKib, 48 * 1024) << "peak " << server.peakKib() << " KiB";
+    EXPECT_LT(grownKib, 24 * 1024) << "peak " << server.peakKib() << " KiB";
 
     // What was made is the answer as it begins, whole lines in order.
     QThread::msleep(100);
