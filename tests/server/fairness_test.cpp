@@ -7,6 +7,7 @@
 // The server runs in a child process (this program again, running only the test at hand), so
 // that its memory and its descriptor limit are its own.
 #include "ChildRun.h"
+#include "KlvFloodClient.h"
 #include "KlvLineClient.h"
 #include "KlvServer.h"
 
@@ -18,19 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -190,93 +184,6 @@ private:
     long m_baseKib = 0;
 };
 
-// A client that writes what it has as fast as the server takes it and never reads, from any
-// thread.
-class Flood
-{
-public:
-    ~Flood()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    // Connects and waits for the greeting: then the server has taken the connection.
-    bool connectTo(quint16 port, bool greeted = true)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            return false;
-        if (greeted) {
-            pollfd p{m_fd, POLLIN, 0};
-            char c = 0;
-            do {
-                if (::poll(&p, 1, 5000) != 1 || ::recv(m_fd, &c, 1, 0) != 1)
-                    return false;
-            } while (c != '\n');
-        }
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-    void queue(const QByteArray& bytes) { m_out += bytes; }
-    // Writes what the system takes now; true when everything is written.
-    bool push()
-    {
-        while (m_sent < m_out.size()) {
-            const ssize_t n = ::send(m_fd, m_out.constData() + m_sent, size_t(m_out.size() - m_sent), MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            m_sent += n;
-        }
-        return true;
-    }
-    // Every byte that arrived so far, without waiting.
-    QByteArray received()
-    {
-        char buffer[65536];
-        ssize_t n;
-        while ((n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
-            m_in.append(buffer, n);
-        return m_in;
-    }
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-    QByteArray m_out;
-    qsizetype m_sent = 0;
-    QByteArray m_in;
-};
-
-const QByteArray Logon = "CHM|0|100\r\nLGN|0|secret||3.31|testhost|test|testhost:1|127.0.0.1|admin|0\r\n";
-
-// Keeps the floods writing in a thread of its own until stopped.
-class Pusher
-{
-public:
-    explicit Pusher(std::vector<std::unique_ptr<Flood>>& floods)
-        : m_thread([this, &floods] {
-              while (!m_stop) {
-                  for (auto& f : floods)
-                      f->push();
-                  QThread::msleep(5);
-              }
-          })
-    {}
-    ~Pusher()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 // A client that behaves: it logs on and asks, now and then, for as long as the test goes on;
 // every answer must come within the bound. The slowest is told.
 class Probe
@@ -331,9 +238,9 @@ TEST(ServerFairness, OneHugeAnswerNeverReadIsMadeOnlyAsFarAsItsBoundAndHoldsUpNo
 
     // 20,000 times customer 1 with its whole 45,000-character text, in one block: close to a
     // gigabyte as one answer.
-    Flood attacker;
+    KlvFloodClient attacker;
     ASSERT_TRUE(attacker.connectTo(server.port()));
-    attacker.queue(Logon + "SET|0|FTMODE|EXT\r\nRDP|0|" + QByteArray("(1,1,1);").repeated(20000) +
+    attacker.queue(KlvFloodClient::logOnLines() + "SET|0|FTMODE|EXT\r\nRDP|0|" + QByteArray("(1,1,1);").repeated(20000) +
                    "||0|2000000000|0\r\n");
     while (!attacker.push())
         QThread::msleep(1);
@@ -347,9 +254,10 @@ TEST(ServerFairness, OneHugeAnswerNeverReadIsMadeOnlyAsFarAsItsBoundAndHoldsUpNo
     // What was made is the answer as it begins, whole lines in order.
     QThread::msleep(100);
     const QByteArray received = attacker.received();
-    ASSERT_TRUE(received.startsWith("ACK|0\r\nACK|0\r\nACK|0\r\nBOD|0|RDP|20000\r\nD|0|")) << received.left(100).data();
+    ASSERT_TRUE(received.startsWith("S|0|KLV server 3.31 ready|VERSION|2797\r\nACK|0\r\nACK|0\r\nACK|0\r\nBOD|0|RDP|20000\r\nD|0|"))
+        << received.left(100).data();
     // Gone, it leaves nothing running behind.
-    ::shutdown(attacker.fd(), SHUT_RDWR);
+    attacker.shutDown();
     QThread::msleep(100);
     const qint64 before = cpuMs(server.pid());
     QThread::msleep(300);
@@ -373,14 +281,14 @@ TEST(ServerFairness, TwoHundredClientsThatSendQueriesAndReadNothingHoldUpNoOneAn
     // 800 KB of long lines behind: 4.5 GB of answers and 160 MB of lines in all.
     const QByteArray query = "RDP|0|" + QByteArray("(1,1,1);").repeated(10) + "|bemerk|0|200|0\r\n";
     const QByteArray padding = "SET|0|CONTEXT|" + QByteArray(2000, 'p') + "\r\n";
-    std::vector<std::unique_ptr<Flood>> floods;
+    std::vector<std::unique_ptr<KlvFloodClient>> floods;
     for (int i = 0; i < Clients; ++i) {
-        floods.push_back(std::make_unique<Flood>());
+        floods.push_back(std::make_unique<KlvFloodClient>());
         ASSERT_TRUE(floods.back()->connectTo(server.port())) << i;
-        floods.back()->queue(Logon + "SET|0|FTMODE|EXT\r\n" + query.repeated(50) + padding.repeated(400));
+        floods.back()->queue(KlvFloodClient::logOnLines() + "SET|0|FTMODE|EXT\r\n" + query.repeated(50) + padding.repeated(400));
     }
     {
-        Pusher pusher(floods);
+        KlvFloodPusher pusher(floods);
         EXPECT_TRUE(probe.askFor(1000)) << probe.failure();
     }
     // The total (16 MiB) and, for each, a piece of an answer, a record, and what is read ahead.
@@ -390,7 +298,8 @@ TEST(ServerFairness, TwoHundredClientsThatSendQueriesAndReadNothingHoldUpNoOneAn
 
     // Once one reads, its answers come in order.
     const QByteArray received = floods.front()->received();
-    EXPECT_TRUE(received.startsWith("ACK|0\r\nACK|0\r\nACK|0\r\nBOD|0|RDP|10\r\nD|0|")) << received.left(100).data();
+    EXPECT_TRUE(received.startsWith("S|0|KLV server 3.31 ready|VERSION|2797\r\nACK|0\r\nACK|0\r\nACK|0\r\nBOD|0|RDP|10\r\nD|0|"))
+        << received.left(100).data();
 }
 
 TEST(ServerFairness, LinesThatDoNotEndAreBoundedTogetherAndWaitedForOnlySoLong)
@@ -407,14 +316,14 @@ TEST(ServerFairness, LinesThatDoNotEndAreBoundedTogetherAndWaitedForOnlySoLong)
     ASSERT_TRUE(probe.logOn(server.port()));
 
     // A megabyte each without a line end: 100 MB if all were held.
-    std::vector<std::unique_ptr<Flood>> floods;
+    std::vector<std::unique_ptr<KlvFloodClient>> floods;
     for (int i = 0; i < Clients; ++i) {
-        floods.push_back(std::make_unique<Flood>());
+        floods.push_back(std::make_unique<KlvFloodClient>());
         ASSERT_TRUE(floods.back()->connectTo(server.port())) << i;
         floods.back()->queue("SET|0|CONTEXT|" + QByteArray(MiB, 'h'));
     }
     {
-        Pusher pusher(floods);
+        KlvFloodPusher pusher(floods);
         EXPECT_TRUE(probe.askFor(300)) << probe.failure();
     }
     const long grownKib = server.peakKib() - server.baseKib();
@@ -448,9 +357,9 @@ TEST(ServerFairness, OutOfDescriptorsTheServerWaitsQuietlyAndAcceptsAgainWhenOne
     // More connections than the server has descriptors: the system takes them, the server
     // cannot yet. (In two goes, so that the system's queue of connections waiting to be
     // taken never overflows: it would make a client try again a second later.)
-    std::vector<std::unique_ptr<Flood>> floods;
+    std::vector<std::unique_ptr<KlvFloodClient>> floods;
     for (int i = 0; i < 80; ++i) {
-        floods.push_back(std::make_unique<Flood>());
+        floods.push_back(std::make_unique<KlvFloodClient>());
         ASSERT_TRUE(floods.back()->connectTo(server.port(), false)) << i;
         if (i == 39)
             QThread::msleep(100);
