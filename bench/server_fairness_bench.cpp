@@ -64,8 +64,8 @@ Latency probe(quint16 port, int requests)
 
 void print(const char* scenario, const Latency& l, int requests)
 {
-    std::printf("%-44s median %8.3f ms   p90 %8.3f ms   slowest %8.3f ms   (%d answers)\n", scenario, l.median,
-                l.p90, l.slowest, requests);
+    std::printf("%-44s median %8.3f ms   p90 %8.3f ms   slowest %8.3f ms   (%d answers)\n", scenario, l.median, l.p90,
+                l.slowest, requests);
     std::fflush(stdout);
 }
 

@@ -105,8 +105,8 @@ private:
     bool m_scheduled = false;   // a turn is asked for
     bool m_waitingRoom = false; // answers wait until the client reads or the server has room
     bool m_inTurn = false;
-    qint64 m_written = 0;       // bytes handed to the socket, ever
-    qint64 m_countedHeld = 0;   // unsent answers and queued lines as last told to the server
+    qint64 m_written = 0;     // bytes handed to the socket, ever
+    qint64 m_countedHeld = 0; // unsent answers and queued lines as last told to the server
     qint64 m_countedUnfinished = 0;
     QTimer m_idle; // a line left unfinished
     bool m_closed = false;

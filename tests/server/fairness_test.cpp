@@ -202,8 +202,8 @@ public:
         do {
             QElapsedTimer one;
             one.start();
-            const QStringList answer = m_client.request(u"EXQ|0|1:1,nummer=10007|nummer,name|200|0||||0|0"_s,
-                                                        AnsweredWithinMs + 1000);
+            const QStringList answer =
+                m_client.request(u"EXQ|0|1:1,nummer=10007|nummer,name|200|0||||0|0"_s, AnsweredWithinMs + 1000);
             m_slowestMs = qMax(m_slowestMs, one.elapsed());
             if (answer.value(1) != u"D|0|10007|Schmidt KG"_s || one.elapsed() > AnsweredWithinMs) {
                 m_failure = answer.join(u" / "_s);
@@ -240,8 +240,8 @@ TEST(ServerFairness, OneHugeAnswerNeverReadIsMadeOnlyAsFarAsItsBoundAndHoldsUpNo
     // gigabyte as one answer.
     KlvFloodClient attacker;
     ASSERT_TRUE(attacker.connectTo(server.port()));
-    attacker.queue(KlvFloodClient::logOnLines() + "SET|0|FTMODE|EXT\r\nRDP|0|" + QByteArray("(1,1,1);").repeated(20000) +
-                   "||0|2000000000|0\r\n");
+    attacker.queue(KlvFloodClient::logOnLines() + "SET|0|FTMODE|EXT\r\nRDP|0|" +
+                   QByteArray("(1,1,1);").repeated(20000) + "||0|2000000000|0\r\n");
     while (!attacker.push())
         QThread::msleep(1);
 
@@ -254,7 +254,8 @@ TEST(ServerFairness, OneHugeAnswerNeverReadIsMadeOnlyAsFarAsItsBoundAndHoldsUpNo
     // What was made is the answer as it begins, whole lines in order.
     QThread::msleep(100);
     const QByteArray received = attacker.received();
-    ASSERT_TRUE(received.startsWith("S|0|KLV server 3.31 ready|VERSION|2797\r\nACK|0\r\nACK|0\r\nACK|0\r\nBOD|0|RDP|20000\r\nD|0|"))
+    ASSERT_TRUE(received.startsWith(
+        "S|0|KLV server 3.31 ready|VERSION|2797\r\nACK|0\r\nACK|0\r\nACK|0\r\nBOD|0|RDP|20000\r\nD|0|"))
         << received.left(100).data();
     // Gone, it leaves nothing running behind.
     attacker.shutDown();
@@ -285,7 +286,8 @@ TEST(ServerFairness, TwoHundredClientsThatSendQueriesAndReadNothingHoldUpNoOneAn
     for (int i = 0; i < Clients; ++i) {
         floods.push_back(std::make_unique<KlvFloodClient>());
         ASSERT_TRUE(floods.back()->connectTo(server.port())) << i;
-        floods.back()->queue(KlvFloodClient::logOnLines() + "SET|0|FTMODE|EXT\r\n" + query.repeated(50) + padding.repeated(400));
+        floods.back()->queue(KlvFloodClient::logOnLines() + "SET|0|FTMODE|EXT\r\n" + query.repeated(50) +
+                             padding.repeated(400));
     }
     {
         KlvFloodPusher pusher(floods);
@@ -298,7 +300,8 @@ TEST(ServerFairness, TwoHundredClientsThatSendQueriesAndReadNothingHoldUpNoOneAn
 
     // Once one reads, its answers come in order.
     const QByteArray received = floods.front()->received();
-    EXPECT_TRUE(received.startsWith("S|0|KLV server 3.31 ready|VERSION|2797\r\nACK|0\r\nACK|0\r\nACK|0\r\nBOD|0|RDP|10\r\nD|0|"))
+    EXPECT_TRUE(received.startsWith(
+        "S|0|KLV server 3.31 ready|VERSION|2797\r\nACK|0\r\nACK|0\r\nACK|0\r\nBOD|0|RDP|10\r\nD|0|"))
         << received.left(100).data();
 }
 
