@@ -144,7 +144,7 @@ public:
         // Memory freed is the allocator's again at once, so that the sanitizers' quarantine is
         // not counted as the server's.
         if (env.contains(u"ASAN_OPTIONS"_s))
-            env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":quarantine_size_mb=8"_s);
+            env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":quarantine_size_mb=1"_s);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (fileLimit > 0) {
