@@ -141,7 +141,7 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(ServeVariable), optionsText(options));
-        // Memory freed is the allocator's again at once, so that the sanitizers' quarantine is
+        // Freed memory leaves the sanitizers' quarantine soon, so that what they keep back is
         // not counted as the server's.
         if (env.contains(u"ASAN_OPTIONS"_s))
             env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":quarantine_size_mb=1"_s);
