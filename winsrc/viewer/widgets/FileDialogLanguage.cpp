@@ -113,7 +113,8 @@ void FileDialogLanguage::Apply(QFileDialog* dialog)
     dialog->setProxyModel(model);
     for (const QPersistentModelIndex& row : std::as_const(chosen)) {
         if (row.isValid())
-            view->selectionModel()->select(model->mapFromSource(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            view->selectionModel()->select(model->mapFromSource(row),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     fitColumns(view);
     // Each folder the dialog lists widens the columns once its entries are read.
