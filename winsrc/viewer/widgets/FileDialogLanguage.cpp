@@ -96,7 +96,8 @@ void FileDialogLanguage::Install()
 
 void FileDialogLanguage::Apply(QFileDialog* dialog)
 {
-    if (!dialog || dynamic_cast<LocaleFileModel*>(dialog->proxyModel()))
+    // Once only; a dialog with a proxy model of its caller's keeps it.
+    if (!dialog || dialog->proxyModel())
         return;
     auto* files = dialog->findChild<QFileSystemModel*>();
     auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);

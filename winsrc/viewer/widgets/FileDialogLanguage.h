@@ -17,7 +17,8 @@ public:
     // Every file dialog shown from now on follows the default locale; once is enough.
     static void Install();
 
-    // The dialog follows the default locale from now on (Install does this when it is shown).
+    // The dialog follows the default locale from now on (Install does this when it is shown);
+    // a dialog that has a proxy model already is left as it is.
     static void Apply(QFileDialog* dialog);
 
 protected:
