@@ -439,6 +439,35 @@ TEST_F(FaultTest, BreakEndsAStalledCatalogueRequestOrLookupAtOnce)
     }
 }
 
+TEST_F(FaultTest, TheSessionsBreakEndsAStalledReadOfAnOptionAtOnce)
+{
+    // Reading an option only reads: the session's Break ends the wait at once, and the
+    // server's answer, which comes 700 ms after the break, is skipped.
+    session->Connection()->setBreakDrainTimeout(10000);
+    server().setScript([](int, const QString& line, bool greeting, KlvScriptReply& reply) {
+        if (greeting)
+            return false;
+        if (line.startsWith(u"BRQ|"_s)) {
+            reply.delay(700);
+            reply.defaultAnswer();
+            return true;
+        }
+        if (!line.startsWith(u"SHO|"_s))
+            return false;
+        reply.delay(60000);
+        reply.defaultAnswer();
+        return true;
+    });
+    QElapsedTimer clock;
+    QTimer::singleShot(100, [this] { session->Break(); });
+    clock.start();
+    EXPECT_EQ(session->GetSessionOption(u"LANG"_s), QString());
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_EQ(session->GetLastKLVError()->ApiErrorCode(), 32);
+    server().setScript({});
+    expectOwnAnswerOrCleanEnd(true);
+}
+
 TEST_F(FaultTest, ACommandQueuedBehindASkippedAnswerWaitsBreakablyAndFailsWhenTheConnectionIsGivenUp)
 {
     // A further block broken off while the server is stopped; it answers again 1.5 s later,

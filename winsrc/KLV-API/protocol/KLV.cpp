@@ -365,9 +365,12 @@ QSharedPointer<KLV> KLV::Clone()
 // ---------------------------------------------------------------------------------------------
 // Options and information
 
-bool KLV::sessionCommand(const QString& line)
+bool KLV::sessionCommand(const QString& line, bool readsOnly)
 {
-    if (!m_resultSet->ProcessCommand(u"0"_s, line, QString(), true)) {
+    m_resultSet->setReadsOnly(readsOnly);
+    const bool done = m_resultSet->ProcessCommand(u"0"_s, line, QString(), true);
+    m_resultSet->setReadsOnly(false);
+    if (!done) {
         takeCurrentError();
         return false;
     }
@@ -378,7 +381,7 @@ QString KLV::ReadSessionValue(const QString& keyword)
 {
     ClearLastError();
     m_tid = u"0"_s;
-    if (!sessionCommand(builder().buildSHO(m_tid, keyword, QString(), false)))
+    if (!sessionCommand(builder().buildSHO(m_tid, keyword, QString(), false), true))
         return {};
     if (!m_resultSet->SetCurrRecord(1, true))
         return {};
@@ -406,7 +409,7 @@ QList<QStringList> KLV::GetAllSessionOptions()
 {
     ClearLastError();
     m_tid = u"0"_s;
-    if (!sessionCommand(builder().buildSHO(m_tid, QString(), QString(), false)))
+    if (!sessionCommand(builder().buildSHO(m_tid, QString(), QString(), false), true))
         return {};
     QList<QStringList> options;
     for (int n = 1; m_resultSet->SetCurrRecord(n, true); ++n)
@@ -689,7 +692,7 @@ bool KLV::IsFlagSet(int Flag)
 {
     ClearLastError();
     m_tid = u"0"_s;
-    if (!sessionCommand(builder().buildSHO(m_tid, u"TESTFLAG"_s, QString::number(Flag), false)))
+    if (!sessionCommand(builder().buildSHO(m_tid, u"TESTFLAG"_s, QString::number(Flag), false), true))
         return false;
     return m_resultSet->SetCurrRecord(1, true) && Common::ParseBool(m_resultSet->GetFieldVal(3));
 }

@@ -170,6 +170,8 @@ public:
     //   catalogue request, a lookup) ends at once as broken off (error 32) and its answer is
     //   skipped when it comes; the query learns of it and ends its selection as broken off
     //   (its last error 32, no further block, the records read before stay readable);
+    // - the session's read of an option's value ends at once as broken off (error 32) in the
+    //   same way;
     // - a request still queued ends at once as broken off (error 32);
     // - a request of the session or an editor whose line went out (a save, a commit, a lock,
     //   a shell command) keeps waiting for its answer, which tells what the server did; with
@@ -248,7 +250,8 @@ private:
     void setApiErrorCode(int code);
     void takeConnectionError();
     void takeCurrentError();
-    bool sessionCommand(const QString& line);
+    // readsOnly: the command only reads (an option's value), so a break ends its wait at once.
+    bool sessionCommand(const QString& line, bool readsOnly = false);
     bool lockCommand(const QString& lockClass, const QString& name, int mode, const QString& behaviorWord);
     void routeMessage(const QSharedPointer<KLVMessage>& message);
     // Creates the default query, whose messages the session raises as its own.
