@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -272,6 +274,112 @@ private Q_SLOTS:
         QVERIFY2(faultsOf(form).isEmpty(), qPrintable(faultsOf(form).join(u"\n"_s)));
     }
 
+    void theTableListKeepsItsRowsWhenAMaximisedChildComesAndGoesAndAfterTile()
+    {
+        QVERIFY(logOn());
+        QMdiSubWindow* sub = frameOf(form);
+        sub->showMaximized();
+        QTRY_VERIFY(sub->isMaximized());
+        QTreeWidget* tables = form->tabellenListe();
+        // The user gives the table list eight rows.
+        const int rows = 8 * tables->visualItemRect(tables->topLevelItem(0)).height();
+        UserInput::dragSplitter(form->listsAndResults(), 1, rows - tables->viewport()->height());
+        const int height = tables->height();
+        const int width = tables->width();
+        QVERIFY(tables->viewport()->height() >= rows);
+
+        // Information > Enumerations opens maximised over the window; its OK closes it.
+        QMdiArea* area = viewer.window->mdiArea();
+        QVERIFY(UserInput::chooseMenuEntry(viewer.window->menuBar(), menu(u"InfoMenue"_s),
+                                           viewer.window->menus().action(u"AufzInfoMenue"_s)));
+        QMdiSubWindow* info = area->activeSubWindow();
+        QVERIFY(info && info != sub);
+        QTRY_VERIFY(info->isMaximized());
+        QTest::mouseClick(info->findChild<QPushButton*>(u"OKButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(area->subWindowList().size(), 1);
+        QTRY_VERIFY(sub->isMaximized());
+        QCOMPARE(tables->height(), height);
+        QCOMPARE(tables->width(), width);
+
+        // Tiled, the window fills the frame less its title bar: the lists keep their height.
+        QVERIFY(chooseWindowEntry(u"FensterHorizontalAnordnenMenue"_s));
+        QTRY_VERIFY(!sub->isMaximized());
+        QCOMPARE(tables->height(), height);
+        QVERIFY2(faultsOf(form).isEmpty(), qPrintable(faultsOf(form).join(u"\n"_s)));
+
+        // The next start opens the window maximised, as a start does, with the same rows.
+        QVERIFY(closeViewer());
+        QCOMPARE(stored(u"TableListHeight"_s).toInt(), qRound(Twips::fromPixelsY(height)));
+        QVERIFY(logOnAgain());
+        QCOMPARE(form->tabellenListe()->height(), height);
+    }
+
+    void aStoredSizeTheWindowHasNoRoomForGivesWayToTheDefaultShare()
+    {
+        // Taken in a window far larger than the one it comes back in.
+        store(u"TableListHeight"_s, 30000);
+        store(u"TableListWidth"_s, 30000);
+        store(u"WindowState"_s, 0);
+        QVERIFY(logOn(QString(), false));
+        QWidget* tables = form->tabellenListe();
+        QWidget* fields = form->feldListe();
+        QWidget* results = form->resultPane();
+        // The lists share the width, and have half the height they share with the result list.
+        QVERIFY2(std::abs(tables->width() - fields->width()) <= 1,
+                 qPrintable(u"%1 and %2"_s.arg(tables->width()).arg(fields->width())));
+        QVERIFY2(std::abs(tables->height() - results->height()) <= 1,
+                 qPrintable(u"%1 and %2"_s.arg(tables->height()).arg(results->height())));
+        QVERIFY(results->height() > results->minimumHeight());
+    }
+
+    void aMinimisedWindowIsAnIconBarAndComesBackAsItWas()
+    {
+        QVERIFY(logOn());
+        QMdiSubWindow* sub = frameOf(form);
+        sub->showNormal();
+        QTRY_VERIFY(!sub->isMaximized());
+        const QRect normal = sub->geometry();
+        const QSize least = sub->minimumSize();
+        QVERIFY(least.width() > 300);
+
+        // The minimise button of its title bar.
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        option.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+        option.titleBarFlags = sub->windowFlags();
+        option.titleBarState = int(sub->windowState());
+        option.subControls = QStyle::SC_All;
+        const QRect button =
+            sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarMinButton, sub);
+        QVERIFY(button.isValid());
+        // The frame knows its button by the pointer over it.
+        QTest::mouseMove(sub, button.center());
+        QTest::mouseClick(sub, Qt::LeftButton, {}, button.center());
+        QTRY_VERIFY(sub->isMinimized());
+        QTest::qWait(50); // the frame's deferred work, done
+        // The title bar alone, in a small bar.
+        const int titleBar = option.rect.height();
+        QVERIFY2(sub->height() <= 2 * titleBar && sub->width() < least.width(),
+                 qPrintable(u"%1x%2"_s.arg(sub->width()).arg(sub->height())));
+        QVERIFY(!form->isVisible());
+
+        // Restored, it stands where it stood, at its least size or more.
+        sub->showNormal();
+        QTRY_COMPARE(sub->geometry(), normal);
+        QTRY_COMPARE(sub->minimumSize(), least);
+        QVERIFY2(faultsOf(form).isEmpty(), qPrintable(faultsOf(form).join(u"\n"_s)));
+
+        // A new window beside a minimised one opens minimised, as the bar.
+        sub->showMinimized();
+        QTRY_VERIFY(sub->isMinimized());
+        QVERIFY(chooseWindowEntry(u"NeuesQueryFensterMenue"_s));
+        QTRY_COMPARE(forms().size(), 2);
+        QMdiSubWindow* again = frameOf(forms().last());
+        QTRY_VERIFY(again->isMinimized());
+        QTest::qWait(50);
+        QVERIFY2(again->height() <= 2 * titleBar, qPrintable(QString::number(again->height())));
+    }
+
     void theUpperListsStayReadableWhenTheWindowShrinks()
     {
         // Stored by a window closed while its table list was squeezed.
@@ -431,7 +539,9 @@ private Q_SLOTS:
         QTest::keyClick(tables, Qt::Key_F5);
         QVERIFY(arrived->load());
         QVERIFY(!form->isBusy());
-        QCOMPARE(form->panelText(4), GetMessageTextByNr(35));
+        // In short in the panel, in full in its tool tip.
+        QCOMPARE(form->panelText(4), GetMessageTextByNr(36));
+        QVERIFY(form->statusBar()->panel(4)->toolTipText().contains(GetMessageTextByNr(35)));
         QVERIFY(waitForLine(server, u"BRQ|0"_s) || !linesStartingWith(server, u"BRQ|"_s).isEmpty());
         // The window works on: the next F5 fills the list.
         server.setScript({});

@@ -223,14 +223,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildPanes();
     void connectPanes();
 
     // Frame and layout.
     void setPanel(int panel, const QString& text);
     void ClearStatusPanels();
-    void updateTablePanel();
-    void updateFieldPanel();
     void SetQueryStringWindowValues();
     QueryStringForm* ensureQueryStringWindow();
     void RestoreQueryWindowSettings();

@@ -72,9 +72,12 @@ void QueryPaneSizes::restore()
 
 void QueryPaneSizes::save() const
 {
+    // The sizes the user chose, not what a squeezed window leaves of them for the moment.
     const auto twips = [](double value) { return QString::number(std::lround(value)); };
-    const QString width = m_applied ? twips(Twips::fromPixelsX(m_tables->width())) : QString::number(m_width);
-    const QString height = m_applied ? twips(Twips::fromPixelsY(m_tables->height())) : QString::number(m_height);
+    const QString width =
+        m_applied ? twips(Twips::fromPixelsX(m_tablesAndFields->wantedFirstSize())) : QString::number(m_width);
+    const QString height =
+        m_applied ? twips(Twips::fromPixelsY(m_listsAndResults->wantedFirstSize())) : QString::number(m_height);
     LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListWidth, width);
     LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListHeight, height);
 }
@@ -101,12 +104,16 @@ void QueryPaneSizes::apply()
 {
     if (!m_window->isVisible())
         return;
-    const auto half = [](const PaneSplitter* splitter) {
+    // A stored size the window has room for comes back as it was; one it has no room for
+    // (taken in a larger window, or squeezed in a smaller one) gives way to the default share:
+    // the lists half of the width, and half of the height they share with the result list.
+    const auto place = [](PaneSplitter* splitter, int pixels) {
         const QList<int> sizes = splitter->sizes();
-        return (sizes.value(0) + sizes.value(1)) / 2;
+        const int half = (sizes.value(0) + sizes.value(1)) / 2;
+        splitter->setFirstSize(pixels >= 1 && splitter->fits(pixels) ? pixels : half);
     };
-    m_tablesAndFields->setFirstSize(m_width >= 1 ? Twips::toPixelsX(m_width) : half(m_tablesAndFields));
-    m_listsAndResults->setFirstSize(m_height >= 1 ? Twips::toPixelsY(m_height) : half(m_listsAndResults));
+    place(m_tablesAndFields, m_width >= 1 ? Twips::toPixelsX(m_width) : 0);
+    place(m_listsAndResults, m_height >= 1 ? Twips::toPixelsY(m_height) : 0);
     m_applied = true;
 }
 
