@@ -280,13 +280,12 @@ private Q_SLOTS:
         QMdiSubWindow* sub = frameOf(form);
         sub->showMaximized();
         QTRY_VERIFY(sub->isMaximized());
+        // The lists have half the height they share with the result list: more than the
+        // window has room for in its normal size.
         QTreeWidget* tables = form->tabellenListe();
-        // The user gives the table list eight rows.
-        const int rows = 8 * tables->visualItemRect(tables->topLevelItem(0)).height();
-        UserInput::dragSplitter(form->listsAndResults(), 1, rows - tables->viewport()->height());
         const int height = tables->height();
         const int width = tables->width();
-        QVERIFY(tables->viewport()->height() >= rows);
+        QVERIFY(height > form->sizeHint().height() / 2);
 
         // Information > Enumerations opens maximised over the window; its OK closes it.
         QMdiArea* area = viewer.window->mdiArea();
