@@ -318,7 +318,6 @@ private Q_SLOTS:
         // Taken in a window far larger than the one it comes back in.
         store(u"TableListHeight"_s, 30000);
         store(u"TableListWidth"_s, 30000);
-        store(u"WindowState"_s, 0);
         QVERIFY(logOn(QString(), false));
         QWidget* tables = form->tabellenListe();
         QWidget* fields = form->feldListe();
@@ -329,6 +328,12 @@ private Q_SLOTS:
         QVERIFY2(std::abs(tables->height() - results->height()) <= 1,
                  qPrintable(u"%1 and %2"_s.arg(tables->height()).arg(results->height())));
         QVERIFY(results->height() > results->minimumHeight());
+
+        // One below the list's minimum is enlarged to it.
+        QVERIFY(closeViewer());
+        store(u"TableListHeight"_s, 30);
+        QVERIFY(logOnAgain());
+        QCOMPARE(form->tabellenListe()->height(), form->tabellenListe()->minimumHeight());
     }
 
     void aMinimisedWindowIsAnIconBarAndComesBackAsItWas()

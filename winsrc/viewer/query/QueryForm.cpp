@@ -447,10 +447,7 @@ bool QueryForm::fillTableList()
     // The window is emptied: no table, and so no saved query either, which could otherwise
     // be asked about against the emptied controls or written under an empty table name. The
     // caller asked about the query before.
-    m_context.aktTableName.clear();
-    m_context.aktTableID.clear();
-    m_context.aktTableHasTable = false;
-    m_context.aktQueryName.clear();
+    m_context.showTable();
     ClearForm();
     setPanel(3, QString());
     setPanel(4, QString());
@@ -538,10 +535,7 @@ void QueryForm::buildTableInfos(const QString& TableName, const QString& TableID
         return;
 
     FormSupport::setMousePointer(11);
-    m_context.aktTableName = TableName;
-    m_context.aktTableID = TableID;
-    m_context.aktTableHasTable = HasTable;
-    m_context.aktQueryName.clear();
+    m_context.showTable(TableName, TableID, HasTable);
 
     fillFieldList(false);
     // A connection found lost there is told once: the key list asks it nothing more.

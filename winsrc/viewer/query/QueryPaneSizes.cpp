@@ -104,9 +104,10 @@ void QueryPaneSizes::apply()
 {
     if (!m_window->isVisible())
         return;
-    // A stored size the window has room for comes back as it was; one it has no room for
-    // (taken in a larger window, or squeezed in a smaller one) gives way to the default share:
-    // the lists half of the width, and half of the height they share with the result list.
+    // A stored size the window has room for comes back as it was (enlarged to the pane's
+    // minimum where it is less); one it has no room for, taken in a larger window, gives way to
+    // the default share: the lists half of the width, and half of the height they share with
+    // the result list.
     const auto place = [](PaneSplitter* splitter, int pixels) {
         const QList<int> sizes = splitter->sizes();
         const int half = (sizes.value(0) + sizes.value(1)) / 2;

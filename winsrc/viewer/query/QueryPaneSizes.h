@@ -10,8 +10,10 @@ class QWidget;
 // ("TableListWidth") and the upper lists' height ("TableListHeight"). They are applied once
 // the window has its real size, and again at every resize until the user first touches the
 // program (a window manager may still size the frame after it was shown) or moves a splitter;
-// without stored sizes the lists share the width, and they have half the height the result
-// list and they share. A window that never had its real size keeps the sizes it was given.
+// without stored sizes, or with sizes the window has no room for, the lists share the width,
+// and they have half the height the result list and they share. What is stored is the size
+// the user chose (PaneSplitter::wantedFirstSize), not what a squeezed window left of it. A
+// window that never had its real size keeps the sizes it was given.
 class QueryPaneSizes : public QObject
 {
     Q_OBJECT

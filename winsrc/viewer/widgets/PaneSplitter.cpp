@@ -43,7 +43,7 @@ bool PaneSplitter::fits(int size) const
     if (now.size() != 2)
         return false;
     const int total = now[0] + now[1];
-    return size >= minimumOf(0) && size <= total - minimumOf(1);
+    return total > 0 && size <= total - minimumOf(1);
 }
 
 void PaneSplitter::setFirstSize(int size)

@@ -28,7 +28,8 @@ public:
     // splitter's size by the rule above, whether or not the second pane's minimum lets it
     // have it; never less than the first pane's minimum.
     int wantedFirstSize() const;
-    // Whether the first pane could have that size in the splitter's present size.
+    // Whether the first pane at that size leaves the second its minimum, in the splitter's
+    // present size.
     bool fits(int size) const;
 
 protected:
