@@ -306,11 +306,14 @@ private Q_SLOTS:
         QCOMPARE(tables->height(), height);
         QVERIFY2(faultsOf(form).isEmpty(), qPrintable(faultsOf(form).join(u"\n"_s)));
 
-        // The next start opens the window maximised, as a start does, with the same rows.
+        // The next start opens the window maximised, as a start does, with the same rows; the
+        // width the tiled window took from the lists is theirs again, half and half.
         QVERIFY(closeViewer());
         QCOMPARE(stored(u"TableListHeight"_s).toInt(), qRound(Twips::fromPixelsY(height)));
         QVERIFY(logOnAgain());
         QCOMPARE(form->tabellenListe()->height(), height);
+        QVERIFY2(std::abs(form->tabellenListe()->width() - width) <= 1,
+                 qPrintable(u"%1 for %2"_s.arg(form->tabellenListe()->width()).arg(width)));
     }
 
     void aStoredSizeTheWindowHasNoRoomForGivesWayToTheDefaultShare()

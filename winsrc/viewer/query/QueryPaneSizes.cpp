@@ -68,6 +68,8 @@ void QueryPaneSizes::restore()
         m_width = readableWidth(*w);
     if (const auto h = stored(LayoutStore::WindowKey::TableListHeight); h && *h >= 1)
         m_height = *h;
+    if (const auto a = stored(LayoutStore::WindowKey::TableListAreaWidth); a && *a >= 1)
+        m_areaWidth = *a;
 }
 
 void QueryPaneSizes::save() const
@@ -80,6 +82,15 @@ void QueryPaneSizes::save() const
         m_applied ? twips(Twips::fromPixelsY(m_listsAndResults->wantedFirstSize())) : QString::number(m_height);
     LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListWidth, width);
     LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListHeight, height);
+    // The width the two lists shared, which the table list's width was taken in.
+    if (m_applied) {
+        const QList<int> sizes = m_tablesAndFields->sizes();
+        LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListAreaWidth,
+                                    twips(Twips::fromPixelsX(sizes.value(0) + sizes.value(1))));
+    } else if (m_areaWidth >= 1) {
+        LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListAreaWidth,
+                                    QString::number(m_areaWidth));
+    }
 }
 
 void QueryPaneSizes::setTableListWidth(int twips)
@@ -87,6 +98,7 @@ void QueryPaneSizes::setTableListWidth(int twips)
     if (twips < 1)
         return; // the splitter shares a change of the width half and half
     m_width = readableWidth(twips);
+    m_areaWidth = 0; // a width for the window as it is
     if (m_window->isVisible())
         m_tablesAndFields->setFirstSize(Twips::toPixelsX(twips));
 }
@@ -107,13 +119,20 @@ void QueryPaneSizes::apply()
     // A stored size the window has room for comes back as it was (enlarged to the pane's
     // minimum where it is less); one it has no room for, taken in a larger window, gives way to
     // the default share: the lists half of the width, and half of the height they share with
-    // the result list.
+    // the result list. A width taken while the lists shared another width is first moved by
+    // half the difference, as a window resized from that width to this one shares it.
     const auto place = [](PaneSplitter* splitter, int pixels) {
         const QList<int> sizes = splitter->sizes();
         const int half = (sizes.value(0) + sizes.value(1)) / 2;
         splitter->setFirstSize(pixels >= 1 && splitter->fits(pixels) ? pixels : half);
     };
-    place(m_tablesAndFields, m_width >= 1 ? Twips::toPixelsX(m_width) : 0);
+    int width = m_width >= 1 ? Twips::toPixelsX(m_width) : 0;
+    if (width >= 1 && m_areaWidth >= 1) {
+        const QList<int> sizes = m_tablesAndFields->sizes();
+        width += (sizes.value(0) + sizes.value(1) - Twips::toPixelsX(m_areaWidth)) / 2;
+        width = std::max(width, 1);
+    }
+    place(m_tablesAndFields, width);
     place(m_listsAndResults, m_height >= 1 ? Twips::toPixelsY(m_height) : 0);
     m_applied = true;
 }
