@@ -8,7 +8,9 @@
 #include "ExportDatabaseWriter.h"
 #include "ExportEngine.h"
 #include "ExportProgressDialog.h"
+#include "ExportQuerySource.h"
 #include "ExportRun.h"
+#include "KLVQuery.h"
 #include "export_support.h"
 
 #include <QEventLoop>
@@ -168,6 +170,48 @@ inline ProgressEnd runWithProgress(std::unique_ptr<ExportWriter> writer, const Q
     result.count = progress->findChild<QLineEdit*>(QStringLiteral("AnzahlSaetze"))->text();
     progress->Unload();
     return result;
+}
+
+// The head fields of the stand-in server's customer table as a query window hands them over,
+// each with the type code it gives, the hidden reference too; names gets their query names.
+inline QList<ExportField> customerFields(KLVQuery& query, QStringList& names)
+{
+    QList<ExportField> fields;
+    if (!query.GetFieldNames(QStringLiteral("1:1")))
+        return fields;
+    while (query.GetNextRecord()) {
+        if (query.GetField(KLVActiveX::fldFieldInTab) == QStringLiteral("1"))
+            continue;
+        fields.append(
+            typedField(query.GetField(KLVActiveX::fldFieldName), query.GetField(KLVActiveX::fldFieldTAVType), false));
+        names.append(query.GetField(KLVActiveX::fldFieldName));
+    }
+    if (!names.contains(QStringLiteral("katref")) &&
+        query.GetFieldNames(QStringLiteral("1:1"), QStringLiteral("katref")) && query.GetNextRecord()) {
+        fields.append(typedField(QStringLiteral("katref"), query.GetField(KLVActiveX::fldFieldTAVType), false));
+        names.append(QStringLiteral("katref"));
+    }
+    return fields;
+}
+
+// The rows of a query started on the server, exported through the engine into the writer,
+// whose target is open; the count at the end, -1 when the export did not complete.
+inline qint64 exportQueryRows(const QSharedPointer<KLVQuery>& query, std::unique_ptr<ExportWriter> writer,
+                              int fieldCount)
+{
+    auto* engine = new ExportEngine(std::make_unique<ExportQuerySource>(query), std::move(writer), fieldCount);
+    qint64 count = -1;
+    QObject::connect(engine, &ExportEngine::recordCount, [&count](qint64 rows) { count = rows; });
+    bool completed = false;
+    QEventLoop loop;
+    QObject::connect(engine, &ExportEngine::finished, [&](ExportEngine::Outcome outcome) {
+        completed = outcome == ExportEngine::Outcome::Completed;
+        loop.quit();
+    });
+    engine->start();
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return completed ? count : -1;
 }
 
 } // namespace DatabaseTest

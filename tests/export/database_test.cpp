@@ -5,6 +5,8 @@
 // same through unixODBC with the SQLite ODBC driver, by connection string and by data source
 // name. And the password that is never stored.
 #include "ExportSettings.h"
+#include "KLV.h"
+#include "KlvSessionFixture.h"
 #include "OdbcTableWriter.h"
 #include "database_support.h"
 
@@ -377,6 +379,104 @@ TEST_F(Database, OdbcCancelAndFailureKeepTheOldTable)
     EXPECT_FALSE(checkAsTheDialogDoes(writer));
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].startsWith(GetMessageTextByNr(243) + u"\r\n"_s)) << qPrintable(boxes.texts[0]);
+}
+
+namespace {
+
+// Every text column declared with a length holds the longest text stored in it; and what the
+// declarations are, for the message.
+::testing::AssertionResult declarationsHoldTheirTexts(const QString& file, const QString& table)
+{
+    const QJsonArray columns = sqliteRows(file, u"SELECT name, type FROM pragma_table_info('"_s + table + u"')"_s);
+    if (columns.isEmpty())
+        return ::testing::AssertionFailure() << "no table " << table.toStdString();
+    QStringList declared;
+    bool holds = true;
+    for (const QJsonValue& column : columns) {
+        const QString name = column[u"name"_s].toString();
+        const QString type = column[u"type"_s].toString();
+        QString longest =
+            sqliteValue(file, u"SELECT coalesce(max(length(\""_s + name + u"\")), 0) FROM \""_s + table + u'"');
+        declared.append(name + u' ' + type + u" holds " + longest);
+        if (type.startsWith(u"VARCHAR("_s) && type.mid(8).chopped(1).toInt() < longest.toInt())
+            holds = false;
+    }
+    return (holds ? ::testing::AssertionSuccess() : ::testing::AssertionFailure())
+           << declared.join(u", "_s).toStdString();
+}
+
+} // namespace
+
+TEST_F(Database, EveryTextColumnOfEveryTargetHoldsTheTextsWrittenEnumerationTextsIncluded)
+{
+    // An enumeration is exported as its text, far longer than its one-letter code; a
+    // reference's text than its type says; and a server may send a text longer than its type.
+    const QList<ExportField> fields{typedField(u"zahlart"_s, u"AK5"_s), typedField(u"katref"_s, u"AZK131"_s),
+                                    typedField(u"name"_s, u"GL4"_s), typedField(u"besuch"_s, u"Z"_s),
+                                    typedField(u"nummer"_s, u"I6"_s)};
+    const QString longName = u"M\u00fcller \U0001F600"_s; // 8 characters
+    const QList<QStringList> rows{{u"\u00dcberweisung"_s, QString(30, u'K'), longName, u"10:30"_s, u"1"_s},
+                                  {u"Lastschrift"_s, u"x"_s, u"abc"_s, QString(), u"2"_s},
+                                  {QString(), QString(), QString(), QString(), u"3"_s}};
+    const QString file = path(u"widths.sqlite"_s);
+    const QString odbcFile = path(u"widths-odbc.sqlite"_s);
+    ASSERT_FALSE(run(u"/usr/bin/sqlite3"_s, {odbcFile, u"CREATE TABLE other (x);"_s}).isNull());
+    for (const auto& [target, name] : {std::pair{Target::SQLite, file},
+                                       std::pair{Target::Odbc, QString(u"DRIVER=SQLite3;Database="_s + odbcFile)}}) {
+        Answers boxes;
+        DatabaseWriter writer(databaseJob(fields, target, name));
+        ExportFailure failure;
+        ASSERT_TRUE(exportRows(writer, rows, failure)) << qPrintable(failure.text());
+        EXPECT_EQ(writer.rowsNotKept(), 0);
+    }
+    for (const QString& written : {file, odbcFile}) {
+        EXPECT_TRUE(declarationsHoldTheirTexts(written, u"Kunde:Kunde"_s)) << written.toStdString();
+        EXPECT_EQ(sqliteValue(written, u"SELECT group_concat(zahlart || '/' || length(katref) || '/' || name, '|') "
+                                       "FROM \"Kunde:Kunde\" ORDER BY rowid"_s),
+                  u"\u00dcberweisung/30/"_s + longName + u"|Lastschrift/1/abc"_s);
+        EXPECT_EQ(sqliteValue(written, u"PRAGMA integrity_check"_s), u"ok"_s);
+    }
+    // The file declares the enumeration and the reference as texts of any length, a plain text
+    // as long as its longest; the data source every text of any length.
+    EXPECT_EQ(sqliteValue(file, u"SELECT group_concat(type, '|') FROM pragma_table_info('Kunde:Kunde')"_s),
+              u"TEXT|TEXT|VARCHAR(8)|VARCHAR(5)|INTEGER"_s);
+    EXPECT_EQ(sqliteValue(odbcFile, u"SELECT group_concat(type, '|') FROM pragma_table_info('Kunde:Kunde')"_s),
+              u"TEXT|TEXT|TEXT|TEXT|INTEGER"_s);
+    EXPECT_EQ(sqliteValue(file, u"SELECT group_concat(name, '|') FROM sqlite_master"_s), u"Kunde:Kunde"_s);
+}
+
+namespace {
+
+// The customer table of the stand-in server, exported as a query window hands it over.
+class DatabaseCustomers : public KlvSessionFixture
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(loadEnglishTexts()); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(DatabaseCustomers, TheCustomerTableInAFileDeclaresColumnsThatHoldItsTexts)
+{
+    // Enumerations shown as their texts, as the program sets the session by default.
+    ASSERT_TRUE(session->SetEnumMode(KLVActiveX::klvEnumModeText));
+    QStringList names;
+    const QList<ExportField> fields = DatabaseTest::customerFields(*query, names);
+    ASSERT_TRUE(names.contains(u"zahlart"_s));
+    const QString file = dir.filePath(u"kunden.sqlite"_s);
+    ASSERT_TRUE(query->StartQueryZOA(u"1:1"_s, names.join(u',')));
+    Answers boxes;
+    auto writer = std::make_unique<DatabaseWriter>(
+        DatabaseTest::databaseJob(fields, Target::SQLite, file, u"Kunde:Kunde"_s, true));
+    ExportFailure failure;
+    ASSERT_TRUE(checkAsTheDialogDoes(*writer) && writer->open(failure)) << failure.text().toStdString();
+    EXPECT_GT(DatabaseTest::exportQueryRows(query, std::move(writer), int(names.size())), 100);
+    EXPECT_TRUE(declarationsHoldTheirTexts(file, u"Kunde:Kunde"_s));
+    // The payment kind is exported as its text.
+    EXPECT_EQ(sqliteValue(file, u"SELECT type FROM pragma_table_info('Kunde:Kunde') WHERE name = '0:zahlart'"_s),
+              u"TEXT"_s);
+    EXPECT_GT(sqliteValue(file, u"SELECT max(length(\"0:zahlart\")) FROM \"Kunde:Kunde\""_s).toInt(), 1);
 }
 
 TEST(DatabaseNames, PasswordsAreLeftOutOfTheStoredConnectionString)

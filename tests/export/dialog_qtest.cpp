@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -497,7 +498,8 @@ private Q_SLOTS:
         click(find<QPushButton>(dialog, u"AbbruchButton"_s));
 
         // Cancel at the question before a table is replaced: every setting of the kind is
-        // stored, as the export starts once the names passed.
+        // stored, as the export starts once the names passed, but the table's name, which
+        // was not written.
         const QString database = path(u"stored.sqlite"_s);
         QVERIFY(!run(u"/usr/bin/sqlite3"_s, {database, u"CREATE TABLE T (old);"_s}).isNull());
         boxes.texts.clear();
@@ -509,7 +511,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts, QStringList{GetMessageTextByNr(240) + u" T\r\n"_s + GetMessageTextByNr(239)});
         QVERIFY(dialog->isVisible());
         QCOMPARE(stored(u"Export"_s, u"ExportDBName"_s), database);
-        QCOMPARE(stored(u"Export\\St"_s, u"DBTableName"_s), u"T"_s);
+        QCOMPARE(stored(u"Export\\St"_s, u"DBTableName"_s), u"<none>"_s);
         QCOMPARE(stored(u"Export"_s, u"DBFieldsWithTabPfx"_s), u"0"_s);
         QCOMPARE(stored(u"Export"_s, u"ExportDBType"_s), u"SQLite"_s);
 
@@ -778,6 +780,93 @@ private Q_SLOTS:
         progress->ShowEnd(ExportProgressDialog::End::Finished, 5, {});
         progress->close();
         QCOMPARE(caller.cancels, 2);
+    }
+
+    void theFinishedWindowClosesOnReturnAndARunningOneDoesNotCancelOnIt()
+    {
+        CancelCounter caller;
+        ExportProgressDialog* progress = ExportProgressDialog::DefaultInstance();
+        progress->SetInitialValues(&caller, u"Kunde"_s);
+        progress->show();
+        QVERIFY(QTest::qWaitForWindowExposed(progress));
+        progress->activateWindow();
+        // While the export runs, Return meant for another window cancels nothing.
+        QTest::keyClick(progress, Qt::Key_Return);
+        QVERIFY(progress->isVisible());
+        QCOMPARE(caller.cancels, 0);
+        progress->ShowEnd(ExportProgressDialog::End::Finished, 5, {});
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : progress, Qt::Key_Return);
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(caller.cancels, 0);
+        // A new export starts without a default button again.
+        progress->SetInitialValues(&caller, u"Kunde"_s);
+        QVERIFY(!find<QPushButton>(progress, u"AbbrechenButton"_s)->isDefault());
+    }
+
+    void aFolderThatDoesNotExistIsNamedAndTheNameIsStoredOnlyOnceWritten()
+    {
+        MessageBoxes boxes(QMessageBox::Ok);
+        RowsWindow window(Keys, {{u"1"_s, u"a"_s}});
+        const QString missing = path(u"no"_s);
+        // A file, a workbook and a database file: the message names the file and the folder
+        // that is missing, and no question comes first.
+        const QList<std::tuple<int, QString, QString, QString, int>> kinds{
+            {0, u"ExportDateiName"_s, u"x.exp"_s, u"ExportFileName"_s, 241},
+            {1, u"ExportExcelName"_s, u"x.xlsx"_s, u"ExcelFileName"_s, 249},
+            {2, u"ExportDBName"_s, u"x.sqlite"_s, QString(), 244}};
+        for (const auto& [kind, box, name, key, message] : kinds) {
+            boxes.texts.clear();
+            const QString file = path(u"no/such/"_s + name);
+            ExportDialog* dialog = openDialog(u"M"_s, kind, &window, 1, {{u"nr"_s, true}});
+            type(find<QLineEdit>(dialog, box), file);
+            click(find<QPushButton>(dialog, u"StartButton"_s));
+            QTRY_VERIFY(!ExportDialog::IsExportRunning());
+            QCOMPARE(boxes.texts, QStringList{GetMessageTextByNr(message) + u"\r\n"_s +
+                                              FormatMessage(1231, QString(), missing, file) + u" (2)"_s});
+            QVERIFY(dialog->isVisible());
+            if (!key.isEmpty())
+                QCOMPARE(stored(u"Export\\M"_s, key), u"<none>"_s);
+            click(find<QPushButton>(dialog, u"AbbruchButton"_s));
+        }
+        QVERIFY(!QFile::exists(missing));
+
+        // A name that was written comes back as the next default.
+        boxes.texts.clear();
+        ExportDialog* dialog = openDialog(u"M"_s, 0, &window, 1, {{u"nr"_s, true}});
+        QCOMPARE(find<QLineEdit>(dialog, u"ExportDateiName"_s)->text(), ExportSettings::DefaultFolder() + u"/M.exp"_s);
+        type(find<QLineEdit>(dialog, u"ExportDateiName"_s), path(u"m.exp"_s));
+        QVERIFY(startAndWait(dialog));
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(stored(u"Export\\M"_s, u"ExportFileName"_s), path(u"m.exp"_s));
+    }
+
+    void everyLabelOfTheExportWindowsShowsPlainText()
+    {
+        // A caption and fields of markup, as a server or a user's files may name them; every
+        // label a user sees is plain text, whatever text it is given.
+        const QString markup = u"<img src=\"/dev/zero\"><b>Kunde</b>"_s;
+        RowsWindow window(Keys, {{u"1"_s, u"a"_s}});
+        const auto plain = [](QWidget* window) {
+            const QList<QLabel*> labels = window->findChildren<QLabel*>();
+            QStringList rich;
+            for (QLabel* label : labels) {
+                if (label->textFormat() != Qt::PlainText)
+                    rich.append(label->objectName() + u": "_s + label->text());
+            }
+            return rich;
+        };
+        for (int kind = 0; kind <= 4; ++kind) {
+            ExportDialog* dialog = openDialog(markup, kind, &window, 1, {{markup, true}});
+            QVERIFY(!dialog->findChildren<QLabel*>().isEmpty());
+            QCOMPARE(plain(dialog), QStringList());
+            click(find<QPushButton>(dialog, u"AbbruchButton"_s));
+        }
+        ExportProgressDialog* progress = ExportProgressDialog::DefaultInstance();
+        progress->SetInitialValues(nullptr, markup);
+        progress->show();
+        QCOMPARE(progress->findChildren<QLabel*>().size(), 2);
+        QCOMPARE(plain(progress), QStringList());
+        progress->Unload();
     }
 
     void aWriteFailingPartWayKeepsTheOldFileAndStartsNothing()

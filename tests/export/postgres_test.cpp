@@ -524,22 +524,10 @@ protected:
 TEST_F(PostgresCustomers, TheCustomerTableWithAllItsFieldsArrivesWhole)
 {
     // Every head field of the catalogue, with the type code it gives, the hidden reference too.
-    ASSERT_TRUE(query->GetFieldNames(u"1:1"_s));
-    QList<ExportField> fields;
     QStringList names;
-    while (query->GetNextRecord()) {
-        if (query->GetField(KLVActiveX::fldFieldInTab) == u"1"_s)
-            continue;
-        fields.append(
-            typedField(query->GetField(KLVActiveX::fldFieldName), query->GetField(KLVActiveX::fldFieldTAVType), false));
-        names.append(query->GetField(KLVActiveX::fldFieldName));
-    }
+    const QList<ExportField> fields = customerFields(*query, names);
     ASSERT_TRUE(names.contains(u"zahlart"_s));
-    if (!names.contains(u"katref"_s)) {
-        ASSERT_TRUE(query->GetFieldNames(u"1:1"_s, u"katref"_s) && query->GetNextRecord());
-        fields.append(typedField(u"katref"_s, query->GetField(KLVActiveX::fldFieldTAVType), false));
-        names.append(u"katref"_s);
-    }
+    ASSERT_TRUE(names.contains(u"katref"_s));
 
     // What the library reads is the reference.
     ASSERT_TRUE(query->StartQueryZOA(u"1:1"_s, names.join(u',')));
@@ -557,21 +545,8 @@ TEST_F(PostgresCustomers, TheCustomerTableWithAllItsFieldsArrivesWhole)
     auto writer = std::make_unique<DatabaseWriter>(pgJob(fields, connection()));
     ExportFailure failure;
     ASSERT_TRUE(checkAsTheDialogDoes(*writer) && writer->open(failure)) << failure.text().toStdString();
-    auto* engine = new ExportEngine(std::make_unique<ExportQuerySource>(query), std::move(writer), int(names.size()));
-    qint64 count = -1;
-    QObject::connect(engine, &ExportEngine::recordCount, [&count](qint64 rows) { count = rows; });
-    bool completed = false;
-    QEventLoop loop;
-    QObject::connect(engine, &ExportEngine::finished, [&](ExportEngine::Outcome outcome) {
-        completed = outcome == ExportEngine::Outcome::Completed;
-        loop.quit();
-    });
-    engine->start();
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    loop.exec();
-    ASSERT_TRUE(completed);
+    EXPECT_EQ(exportQueryRows(query, std::move(writer), int(names.size())), shown.size());
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
-    EXPECT_EQ(count, shown.size());
 
     // Every text column holds the texts the window shows, the long ones too.
     QStringList select;

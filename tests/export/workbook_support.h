@@ -11,11 +11,6 @@
 #include <QDir>
 #include <QJsonObject>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <functional>
 
 namespace WorkbookTest {
@@ -161,28 +156,6 @@ inline QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-// The wait status of a child process that runs body, which gives its exit code. The child
-// may write files up to fileLimit bytes (0: no limit); beyond, a write fails when ignoreLimit,
-// else the child is killed by SIGXFSZ in the middle of that write.
-inline int inChild(long fileLimit, bool ignoreLimit, const std::function<int()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, ignoreLimit ? SIG_IGN : SIG_DFL);
-        const rlimit noCore{0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-        if (fileLimit > 0) {
-            const rlimit files{rlim_t(fileLimit), rlim_t(fileLimit)};
-            setrlimit(RLIMIT_FSIZE, &files);
-        }
-        const int code = body();
-        std::fflush(nullptr);
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
+using ExportTest::inChild;
 
 } // namespace WorkbookTest

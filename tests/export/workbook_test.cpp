@@ -6,9 +6,11 @@
 #include "ExportEngine.h"
 #include "ExportRowSource.h"
 #include "ExportWorkbookWriter.h"
+#include "database_support.h"
 #include "export_support.h"
 #include "workbook_support.h"
 
+#include "AppContext.h"
 #include "MainModul.h"
 
 #include <QDir>
@@ -22,12 +24,6 @@
 using namespace Qt::StringLiterals;
 using namespace ExportTest;
 using WorkbookTest::WorkbookWriter;
-
-// Cells read back show as JSON in a failure.
-void PrintTo(const QJsonArray& array, std::ostream* out)
-{
-    *out << QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
-}
 
 namespace {
 
@@ -318,36 +314,103 @@ TEST_F(Workbook, TextsThatLookLikeCharacterCodesReadBackAsTheyWere)
     EXPECT_EQ(ExportWorkbookWriter::CellText(u"plain text"_s), u"plain text"_s);
 }
 
-TEST_F(Workbook, ACellThatCannotBeWrittenAsksWhetherToGoOn)
+TEST_F(Workbook, ACellThatCannotBeWrittenAsksWhetherToGoOnSayingWhatEachButtonDoes)
 {
     using MainModul::GetMessageTextByNr;
     // A cell holds at most 32,767 characters.
     const QString tooLong(40000, u'x');
-    WorkbookWriter writer(workbookJob({field(u"text"_s), field(u"nr"_s)}, u"cells.xlsx"_s));
+    WorkbookWriter writer(workbookJob({field(u"nr"_s), field(u"text"_s)}, u"cells.xlsx"_s));
     // The questions on the way as the dialog asks them.
     writer.setPrompt(&BoxPrompt::instance());
     ExportFailure failure;
     ASSERT_TRUE(writer.open(failure));
     {
         Answers boxes({QMessageBox::Ok});
-        EXPECT_EQ(writer.writeRow({tooLong, u"1"_s}, 1, failure), ExportWriter::Step::Continue);
+        EXPECT_EQ(writer.writeRow({u"1"_s, tooLong}, 1, failure), ExportWriter::Step::Continue);
         ASSERT_EQ(boxes.texts.size(), 1);
         const QString& text = boxes.texts[0];
-        EXPECT_TRUE(text.startsWith(GetMessageTextByNr(286) + u"\r\n"_s)) << qPrintable(text);
+        // What failed, why in the program's words, where, and what OK and Cancel do.
+        EXPECT_TRUE(text.startsWith(GetMessageTextByNr(286) + u"\r\n"_s +
+                                    MainModul::FormatMessage(1229, QString(), u"40000"_s) + u" ("_s))
+            << qPrintable(text);
         EXPECT_TRUE(text.contains(u"\r\n"_s + GetMessageTextByNr(287) + u" 1\r\n"_s)) << qPrintable(text);
         EXPECT_TRUE(text.contains(GetMessageTextByNr(288) + u" text = xxx"_s)) << qPrintable(text);
+        EXPECT_TRUE(text.endsWith(u"\r\n\r\n"_s + GetMessageTextByNr(1230))) << qPrintable(text);
         EXPECT_LT(text.size(), 1000);
     }
     {
+        // Cancel: nothing of the record is in the sheet, and it is not counted.
         Answers boxes({QMessageBox::Cancel});
-        EXPECT_EQ(writer.writeRow({tooLong, u"2"_s}, 2, failure), ExportWriter::Step::Cancel);
+        EXPECT_EQ(writer.writeRow({u"2"_s, tooLong}, 2, failure), ExportWriter::Step::Cancel);
         EXPECT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(writer.rowsNotKept(), 1);
     }
+    writer.cancelled();
     ASSERT_TRUE(writer.finish(failure));
     const QJsonValue content = workbookContent(path(u"cells.xlsx"_s));
     // After OK the row goes on without the cell.
-    EXPECT_EQ(cell(content, 1, 0)[0], u"none"_s);
-    EXPECT_EQ(cell(content, 1, 1)[1], u"1"_s);
+    ASSERT_EQ(content[u"rows"_s].toArray().size(), 2);
+    EXPECT_EQ(cell(content, 1, 0)[1], u"1"_s);
+    EXPECT_EQ(cell(content, 1, 1)[0], u"none"_s);
+
+    // In a German start the whole question is German, the reason too.
+    ASSERT_TRUE(App().MessageTexts.LoadFile(QCoreApplication::applicationDirPath() + u"/msg_de.txt"_s));
+    WorkbookWriter german(workbookJob({field(u"text"_s)}, u"de.xlsx"_s));
+    german.setPrompt(&BoxPrompt::instance());
+    ASSERT_TRUE(german.open(failure));
+    Answers boxes({QMessageBox::Ok});
+    EXPECT_EQ(german.writeRow({tooLong}, 1, failure), ExportWriter::Step::Continue);
+    ASSERT_TRUE(loadEnglishTexts());
+    ASSERT_EQ(boxes.texts.size(), 1);
+    const QStringList lines = boxes.texts[0].split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 6) << qPrintable(boxes.texts[0]);
+    EXPECT_EQ(lines[0], u"Eine Zelle konnte nicht geschrieben werden:"_s);
+    EXPECT_TRUE(lines[1].startsWith(u"Der Text hat 40000 Zeichen; eine Zelle fasst h\u00f6chstens 32.767. ("_s))
+        << qPrintable(lines[1]);
+    EXPECT_EQ(lines[2], u"Zeile: 1"_s);
+    EXPECT_TRUE(lines[5].startsWith(u"OK l\u00e4sst diese Zelle leer"_s)) << qPrintable(lines[5]);
+    german.discard();
+}
+
+TEST_F(Workbook, ACancelAtACellCountsOnlyTheRecordsWrittenWhole)
+{
+    // Through the engine, as the progress window counts: the third record's text is too long,
+    // and the user cancels there.
+    QList<QStringList> rows;
+    for (int n = 1; n <= 5; ++n)
+        rows.append({QString::number(n), n == 3 ? QString(40000, u'x') : u"short"_s});
+    Answers boxes({QMessageBox::Cancel});
+    auto writer = std::make_unique<WorkbookWriter>(workbookJob({field(u"nr"_s), field(u"text"_s)}, u"count.xlsx"_s));
+    writer->setPrompt(&BoxPrompt::instance());
+    ExportFailure failure;
+    ASSERT_TRUE(writer->open(failure));
+    const DatabaseTest::EngineRun run = DatabaseTest::runEngine(std::move(writer), rows);
+    EXPECT_EQ(run.outcome, ExportEngine::Outcome::Cancelled);
+    EXPECT_EQ(run.finalCount, 2);
+    EXPECT_EQ(boxes.texts.size(), 1);
+    const QJsonArray read = workbookContent(path(u"count.xlsx"_s))[u"rows"_s].toArray();
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[2].toArray()[0].toArray()[1], u"2"_s);
+}
+
+TEST_F(Workbook, ASurrogateWithoutItsPartnerIsWrittenAsAReplacementAndTold)
+{
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    // At the end of a value (where it used to go missing), in the middle, a low one alone, and
+    // a pair that stays.
+    const QStringList values{u"end"_s + high, u"a"_s + high + u"b"_s, QString(low) + u"c"_s, u"pair "_s + high + low};
+    WorkbookWriter writer(workbookJob({field(u"a"_s), field(u"b"_s), field(u"c"_s), field(u"d"_s)}, u"s.xlsx"_s));
+    ExportFailure failure;
+    ASSERT_TRUE(writeAll(writer, {values}, failure)) << qPrintable(failure.text());
+    EXPECT_EQ(writer.endNotes(), QStringList{MainModul::FormatMessage(295, QString(), u"3"_s)});
+    const QJsonArray read = workbookContent(path(u"s.xlsx"_s))[u"rows"_s].toArray();
+    ASSERT_EQ(read.size(), 2);
+    const QString fffd(QChar(0xFFFD));
+    EXPECT_EQ(read[1].toArray()[0].toArray()[1].toString(), QString(u"end"_s + fffd));
+    EXPECT_EQ(read[1].toArray()[1].toArray()[1].toString(), QString(u"a"_s + fffd + u"b"_s));
+    EXPECT_EQ(read[1].toArray()[2].toArray()[1].toString(), QString(fffd + u"c"_s));
+    EXPECT_EQ(read[1].toArray()[3].toArray()[1].toString(), u"pair \U0001F600"_s);
 }
 
 TEST_F(Workbook, AFullSheetEndsTheExportOnceWithEveryRowUpToItsLast)
@@ -440,3 +503,6 @@ TEST_F(Workbook, AWriteThatFailsKeepsTheOldWorkbookAndLeavesNoHiddenFile)
         EXPECT_TRUE(keepsOld());
     }
 }
+
+// The shared test objects of export_support.h.
+#include "moc_export_support.cpp"

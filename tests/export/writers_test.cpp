@@ -13,6 +13,7 @@
 #include "export_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -86,13 +87,40 @@ TEST_F(Writers, Rfc4180FileReadsBackExactlyThroughPythonsCsv)
                                   {u"2"_s, QString(), u"ü,\"ß\"\r"_s}};
     ASSERT_TRUE(writeFile<ExportTextWriter>(job(0, {field(u"nr"_s), field(u"text"_s), field(u"memo"_s)}), options,
                                             u"rfc.csv"_s, rows));
-    // The header is never quoted.
+    // Captions that need no quotes stand as they are.
     EXPECT_TRUE(readFile(path(u"rfc.csv"_s)).startsWith("nr,text,memo\r\n\"1\","));
     const QJsonArray read = csvRows(path(u"rfc.csv"_s), u","_s).toArray();
     ASSERT_EQ(read.size(), 3);
     EXPECT_EQ(read[0].toVariant().toStringList(), (QStringList{u"nr"_s, u"text"_s, u"memo"_s}));
     EXPECT_EQ(read[1].toVariant().toStringList(), rows[0]);
     EXPECT_EQ(read[2].toVariant().toStringList(), rows[1]);
+
+    // Captions that hold a quote, the separator (of more than one character too) or a line
+    // break are quoted; the others, also with a part of the separator, are not.
+    const QStringList captions{u"Kd.-Nr."_s,   u"Name \"kurz\""_s, u"Ort;PLZ"_s, u"Zeile 1\r\nZeile 2"_s,
+                               u"CR\ralone"_s, u"LF\nalone"_s,     u"a;b"_s};
+    QList<ExportField> fields;
+    for (const QString& caption : captions)
+        fields.append(field(caption));
+    options.separator = u";;"_s;
+    const QStringList row{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s};
+    ASSERT_TRUE(writeFile<ExportTextWriter>(job(0, fields), options, u"captions.csv"_s, {row}));
+    const QByteArray bytes = readFile(path(u"captions.csv"_s));
+    EXPECT_TRUE(bytes.startsWith("Kd.-Nr.;;\"Name \"\"kurz\"\"\";;Ort;PLZ;;\"Zeile 1\r\nZeile 2\";;\"CR\ralone\";;"
+                                 "\"LF\nalone\";;a;b\r\n"))
+        << bytes.toStdString();
+    options.separator = u";"_s;
+    ASSERT_TRUE(writeFile<ExportTextWriter>(job(0, fields), options, u"captions1.csv"_s, {row}));
+    const QJsonArray captionRows = csvRows(path(u"captions1.csv"_s), u";"_s).toArray();
+    ASSERT_EQ(captionRows.size(), 2);
+    EXPECT_EQ(captionRows[0].toVariant().toStringList(), captions);
+    EXPECT_EQ(captionRows[1].toVariant().toStringList(), row);
+
+    // Without RFC 4180 the captions go as they are.
+    options.rfc4180 = false;
+    ASSERT_TRUE(writeFile<ExportTextWriter>(job(0, {field(u"a\"b"_s), field(u"c;d"_s)}), options, u"plain.csv"_s,
+                                            {{u"1"_s, u"2"_s}}));
+    EXPECT_EQ(readFile(path(u"plain.csv"_s)), "a\"b;c;d\r\n1;2\r\n");
 }
 
 TEST_F(Writers, XmlGoldenBytes)
@@ -197,7 +225,8 @@ TEST_F(Writers, XmlEscapesEveryTextAndReplacesWhatAFileCannotHold)
     options.recordIdField = 2;
     options.fileName = path(u"e.xml"_s);
     const QString bad = u"x"_s + QChar(0x01) + QChar(0xD800) + u"y"_s + QChar(0xFFFF) + QChar(0xD83D) + QChar(0xDE00);
-    const QList<QStringList> rows{{u"<&>\""_s, bad, QString()}, {u"line\r\nnext"_s, u"id \"2\"\t"_s, u"z"_s}};
+    const QList<QStringList> rows{{u"<&>\""_s, bad, QString()},
+                                  {u"line\r\nnext"_s, u"id \"2\"\t\nLF\r\nCR LF"_s, u"z"_s}};
     ExportXmlWriter writer(job(3, {field(u"a\"&<b"_s, false), field(u"wert"_s), field(u"leer"_s)}), options);
     ExportFailure failure;
     ASSERT_TRUE(writer.open(failure));
@@ -218,10 +247,11 @@ TEST_F(Writers, XmlEscapesEveryTextAndReplacesWhatAFileCannotHold)
     EXPECT_EQ(read[0][u"id"_s].toString(), replaced);
     EXPECT_EQ(read[0][u"head"_s].toArray()[0].toArray()[0].toString(), u"a\"&<b"_s);
     EXPECT_EQ(read[0][u"head"_s].toArray()[0].toArray()[1].toString(), u"<&>\""_s);
-    // The empty field is left out; a CR in content and a TAB in an attribute come back.
+    // The empty field is left out; a CR in content and a TAB and line breaks in an attribute
+    // come back (a reader makes a blank of a raw one).
     EXPECT_EQ(read[0][u"rows"_s].toArray()[0].toArray()[1].toArray().size(), 1);
     EXPECT_EQ(read[1][u"head"_s].toArray()[0].toArray()[1].toString(), u"line\r\nnext"_s);
-    EXPECT_EQ(read[1][u"id"_s].toString(), u"id \"2\"\t"_s);
+    EXPECT_EQ(read[1][u"id"_s].toString(), u"id \"2\"\t\nLF\r\nCR LF"_s);
 }
 
 TEST_F(Writers, HtmlGoldenBytes)
@@ -445,6 +475,9 @@ TEST_F(Writers, AFailingWriteFailsTheExportAndLeavesTheOldFile)
     EXPECT_FALSE(missing.open(openFailure));
     EXPECT_EQ(openFailure.message, 241);
     EXPECT_EQ(openFailure.number, ENOENT);
+    // It names the file and the folder that is missing.
+    EXPECT_EQ(openFailure.description,
+              MainModul::FormatMessage(1231, QString(), path(u"no"_s), path(u"no/such/file.exp"_s)));
 
     // A discarded export leaves the old file as it was.
     ASSERT_TRUE(ExportTest::writeFile(path(u"old.exp"_s), "old content"));
@@ -457,6 +490,38 @@ TEST_F(Writers, AFailingWriteFailsTheExportAndLeavesTheOldFile)
     }
     EXPECT_EQ(readFile(path(u"old.exp"_s)), "old content");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"old.exp"_s});
+}
+
+TEST_F(Writers, AWriteTheDiskTakesOnlyInPartFailsTheExport)
+{
+    // The file's whole size, then the same export under a file-size limit that cuts its last
+    // write, and one that cuts a write in the middle: the system takes part of the write and
+    // refuses the rest ("File too large"), which the export must not count as written.
+    QList<QStringList> rows;
+    for (int n = 1; n <= 3000; ++n)
+        rows.append({QString::number(n), u"a row of the file "_s + QString(80, u'x')});
+    const ExportJob textJob = job(0, {field(u"nr"_s), field(u"text"_s)});
+    ASSERT_TRUE(writeFile<ExportTextWriter>(textJob, {}, u"whole.exp"_s, rows));
+    const qint64 whole = QFileInfo(path(u"whole.exp"_s)).size();
+    ASSERT_GT(whole, 2 * ExportFileWriter::BufferChars);
+    for (const qint64 limit : {whole - 10, whole / 2 + 7}) {
+        const QString file = path(u"cut.exp"_s);
+        const int status = inChild(long(limit), true, [&] {
+            ExportTextWriter::Options options;
+            options.fileName = file;
+            ExportTextWriter writer(textJob, options);
+            ExportFailure failure;
+            bool failed = !writer.open(failure);
+            for (qint64 n = 0; !failed && n < rows.size(); ++n)
+                failed = writer.writeRow(rows[n], n + 1, failure) != ExportWriter::Step::Continue;
+            if (!failed)
+                failed = !writer.finish(failure);
+            return failed && failure.message == 241 && failure.number == EFBIG ? 0 : 1;
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "limit " << limit << ", status " << status;
+        // Nothing of the failed export stays.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"whole.exp"_s});
+    }
 }
 
 namespace {

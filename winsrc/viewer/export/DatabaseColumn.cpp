@@ -87,9 +87,26 @@ QString DatabaseColumn::SqlType(const ExportField& field, bool odbc)
     default:
         break;
     }
-    if (odbc || isMultiLineCode(type->TAVArt()) || type->MaxLen2() >= 256)
-        return u"TEXT"_s;
-    return u"VARCHAR("_s + QString::number(std::max(1, type->MaxLen2())) + u')';
+    const int length = TextLength(field, odbc);
+    return length > 0 ? u"VARCHAR("_s + QString::number(length) + u')' : u"TEXT"_s;
+}
+
+int DatabaseColumn::TextLength(const ExportField& field, bool odbc)
+{
+    const KLVTAVArtInfo* type = field.type.data();
+    if (odbc || !type || type->TAVArt().isEmpty() || isMultiLineCode(type->TAVArt()) || type->MaxLen2() >= 256)
+        return 0;
+    switch (type->DataType()) {
+    case KLVActiveX::klvString:
+    case KLVActiveX::klvTime:
+        // The text shown is the text stored, which the type's length bounds.
+        return std::max(1, type->MaxLen2());
+    default:
+        // An enumeration, a reference, a week, a period or a button is exported as the text
+        // the server shows for it, which its stored code's length says nothing about
+        // ("Überweisung" for a code of one letter).
+        return 0;
+    }
 }
 
 QList<DatabaseColumn> DatabaseColumn::ForFields(const QList<ExportField>& fields, bool withPrefix, bool odbc,
@@ -113,6 +130,7 @@ QList<DatabaseColumn> DatabaseColumn::ForFields(const QList<ExportField>& fields
         }
         used.insert(column.name.toLower());
         column.sqlType = SqlType(field, odbc);
+        column.length = TextLength(field, odbc);
         column.kind = kindOf(field.type.data());
         if (column.kind == Kind::Real)
             column.fractionDigits = field.type->FractionDigits();

@@ -23,12 +23,17 @@ struct DatabaseColumn
     QString sqlType;
     Kind kind = Kind::Text;
     int fractionDigits = 0;
+    int length = 0; // the length of a VARCHAR column, 0 for any other
 
-    // The column type of a field. An SQLite file keeps the declared length of a text (SQLite
-    // never cuts one); a data source gets types every database knows, and unbounded text:
-    // what the export writes is the server's display text, which may be longer than the
-    // stored value the type describes (an enumeration's text for its one-letter code).
+    // The column type of a field. What the export writes is the server's display text, which
+    // may be longer than the stored value the type describes (an enumeration's text for its
+    // one-letter code): such a field is text of any length. In an SQLite file a plain text
+    // keeps its type's length (the writer declares it longer when a longer text came); a data
+    // source gets types every database knows, and text of any length.
     static QString SqlType(const ExportField& field, bool odbc);
+    // The declared length of a field's text column; 0 when it gets no length (a data source,
+    // a type whose exported text is not its stored value, a long or multi-line text).
+    static int TextLength(const ExportField& field, bool odbc);
 
     // The columns of the fields, in their order: named by caption, or by query name with the
     // table-part prefix (a field without one by its caption, an unnamed one by its position),

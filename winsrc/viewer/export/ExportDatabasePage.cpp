@@ -57,7 +57,7 @@ ExportDatabasePage::ExportDatabasePage(QWidget* parent)
     connect(m_kinds, &QComboBox::currentIndexChanged, this, &ExportDatabasePage::kindChanged);
     connect(m_chooser, &QPushButton::clicked, this, &ExportDatabasePage::chooseDatabase);
 
-    bind(m_table, {u"DBTableName"_s, Scope::PerCaption, u"{caption}"_s});
+    bind(m_table, {u"DBTableName"_s, Scope::PerCaption, u"{caption}"_s, true});
     // No default: the first kind stays.
     bind(
         {u"ExportDBType"_s, Scope::Shared, QString()},

@@ -86,6 +86,9 @@ ExportCheck ExportDatabaseWriter::confirmTarget()
 {
     m_createFile = false;
     if (!m_odbc && !QFileInfo::exists(m_file)) {
+        // A folder that is not there is said before the user is asked for a new file.
+        if (!ExportFailure::MissingFolder(m_file).isEmpty())
+            return ExportCheck::Refused(ExportFailure::Creating(MsgCreateFailed, m_file, ENOENT).text(), Database);
         if (!prompt().ask(GetMessageTextByNr(MsgCreateFile), ExportPrompt::Choice::YesNo))
             return ExportCheck::Refused(ExportFailure{MsgOpenFailed, systemText(ENOENT), ENOENT}.text());
         m_createFile = true;

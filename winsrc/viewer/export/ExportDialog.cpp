@@ -45,7 +45,10 @@ T* named(const char16_t* name, T* widget)
 
 QLabel* label(const char16_t* name, const char16_t* message, QWidget* parent)
 {
-    return named(name, new QLabel(QString::fromUtf16(message), parent));
+    auto* label = named(name, new QLabel(QString::fromUtf16(message), parent));
+    // The texts come from the message files, which a user may change.
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 // The dialog currently running an export; set from the start until the end.
@@ -368,11 +371,20 @@ void ExportDialog::StarteExport()
     }
     // Every setting of the kind is stored once the target's name passed; what the target
     // itself says (a logon, a table or workbook to replace) comes after the query started.
-    current->store(job.caption);
+    // The target's name is stored once the export wrote it: a name that failed is not
+    // offered again.
+    current->store(job.caption, false);
+    const QList<std::pair<ExportSettings::Entry, QString>> names = current->targetNames();
 
     m_run = new ExportRun(job, std::move(writer), m_caller.data(), m_callerRowCount, this);
     m_run->setParent(this);
-    connect(m_run, &ExportRun::finished, this, &ExportDialog::unload);
+    connect(m_run, &ExportRun::finished, this, [this, names, caption = job.caption] {
+        if (m_run && m_run->targetWritten()) {
+            for (const auto& [entry, value] : names)
+                ExportSettings::Write(entry, caption, value);
+        }
+        unload();
+    });
     runningDialog = this;
     const ExportCheck started = m_run->start();
     if (!self)

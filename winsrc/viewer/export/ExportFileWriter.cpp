@@ -73,7 +73,7 @@ bool ExportFileWriter::open(ExportFailure& failure)
         m_temporary = std::make_unique<ExportTemporaryFile>(m_fileName);
         int error = 0;
         if (!m_temporary->create(error)) {
-            failure = {MsgCannotCreate, systemText(error), error};
+            failure = ExportFailure::Creating(MsgCannotCreate, m_fileName, error);
             m_temporary.reset();
             return false;
         }

@@ -90,7 +90,7 @@ ExportHtmlPage::ExportHtmlPage(QWidget* parent)
 
     // In the order the settings were always read: the file, the heading, the border, then the
     // colours of the rows above.
-    bind(m_file, {u"HTMLFileName"_s, Scope::PerCaption, u"{folder}/{name}.html"_s});
+    bind(m_file, {u"HTMLFileName"_s, Scope::PerCaption, u"{folder}/{name}.html"_s, true});
     bind(m_withHeading, {u"HTMLWithHeading"_s, Scope::Shared, u"1"_s});
     bind(m_borderSize, {u"HTMLBorderSize"_s, Scope::Shared, defaults.borderSize});
     for (const ColorRow& r : rows) {

@@ -30,10 +30,22 @@ void ExportOptionsPage::load(const QString& caption)
         binding.read(ExportSettings::Read(binding.entry, caption));
 }
 
-void ExportOptionsPage::store(const QString& caption) const
+void ExportOptionsPage::store(const QString& caption, bool withTargetName) const
 {
-    for (const Binding& binding : m_bindings)
-        ExportSettings::Write(binding.entry, caption, binding.written());
+    for (const Binding& binding : m_bindings) {
+        if (withTargetName || !binding.entry.targetName)
+            ExportSettings::Write(binding.entry, caption, binding.written());
+    }
+}
+
+QList<std::pair<ExportSettings::Entry, QString>> ExportOptionsPage::targetNames() const
+{
+    QList<std::pair<ExportSettings::Entry, QString>> names;
+    for (const Binding& binding : m_bindings) {
+        if (binding.entry.targetName)
+            names.append({binding.entry, binding.written()});
+    }
+    return names;
 }
 
 void ExportOptionsPage::bind(const ExportSettings::Entry& entry, std::function<void(const QString&)> read,
@@ -64,6 +76,8 @@ QLabel* ExportOptionsPage::label(const QString& name, const QString& message)
 {
     auto* label = new QLabel(message, this);
     label->setObjectName(name);
+    // The texts come from the message files, which a user may change.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

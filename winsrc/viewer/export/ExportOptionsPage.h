@@ -36,8 +36,11 @@ public:
     // The settings stored for an export of this caption; a value a control cannot take leaves
     // it as it is.
     void load(const QString& caption);
-    // Every setting of the page, for an export of this caption.
-    void store(const QString& caption) const;
+    // Every setting of the page, for an export of this caption; the target's name only with
+    // withTargetName.
+    void store(const QString& caption, bool withTargetName = true) const;
+    // The target's name as the controls hold it, to be stored once the export wrote it.
+    QList<std::pair<ExportSettings::Entry, QString>> targetNames() const;
     // The fields of the export, in export order (the XML page offers choices among them).
     virtual void setFields(const QList<ExportField>& fields);
 

@@ -53,6 +53,7 @@ void ExportProgressDialog::buildControls()
 {
     auto* label1 = new QLabel(u"202"_s, this);
     label1->setObjectName(u"Label1"_s);
+    label1->setTextFormat(Qt::PlainText);
     m_name = new QLineEdit(this);
     m_name->setObjectName(u"Tabellenname"_s);
     m_name->setReadOnly(true);
@@ -60,6 +61,7 @@ void ExportProgressDialog::buildControls()
     m_name->setMinimumWidth(260);
     auto* label2 = new QLabel(u"161"_s, this);
     label2->setObjectName(u"Label2"_s);
+    label2->setTextFormat(Qt::PlainText);
     m_count = new QLineEdit(this);
     m_count->setObjectName(u"AnzahlSaetze"_s);
     m_count->setReadOnly(true);
@@ -116,6 +118,7 @@ void ExportProgressDialog::SetInitialValues(QObject* callerForm, const QString& 
     m_count->setText(u"0"_s);
     m_messages->clear();
     m_cancel->setText(GetMessageTextByNr(MsgCancel));
+    m_cancel->setDefault(false);
     collapse();
     updateCaption();
 }
@@ -148,6 +151,9 @@ void ExportProgressDialog::ShowEnd(End end, qint64 count, const QStringList& not
     for (const QString& note : notes)
         AddMessage(note);
     m_cancel->setText(GetMessageTextByNr(MsgClose));
+    // Now the button only closes the window: Return does so as well.
+    m_cancel->setDefault(true);
+    m_cancel->setFocus();
 }
 
 QString ExportProgressDialog::endText() const

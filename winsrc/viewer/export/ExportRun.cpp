@@ -232,6 +232,7 @@ void ExportRun::ended(ExportEngine::Outcome outcome)
                                     ? End::Finished
                                     : End::Cancelled,
                                 engine->rowsWritten(), engine->endNotes());
+        m_targetWritten = true;
         // A window that closed takes the export with it, not a program with it.
         if (outcome != ExportEngine::Outcome::Closed)
             engine->writer()->startFollowUp();

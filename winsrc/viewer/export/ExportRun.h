@@ -49,6 +49,8 @@ public:
     bool isStarting() const { return m_starting; }
     // Rows are being written.
     bool isRunning() const { return m_engine; }
+    // The export ended with its target in place (finished or cancelled, not failed).
+    bool targetWritten() const { return m_targetWritten; }
 
 Q_SIGNALS:
     // The export ended; the run may go.
@@ -72,6 +74,7 @@ private:
     QPointer<QObject> m_cancelForm;
     bool m_starting = false;
     bool m_closeRequested = false;
+    bool m_targetWritten = false;
     QSharedPointer<KLVQuery> m_startingQuery;
     QPointer<ExportEngine> m_engine;
     QPointer<ExportProgressDialog> m_progress;

@@ -19,6 +19,9 @@ public:
         // "{folder}", "{name}", "{caption}" and "{ext}" stand for the default folder, the
         // export name, the caption and the workbook extension.
         QString defaultValue;
+        // The name of the target (a file, a table): stored only once the export wrote it, so
+        // a name that failed is not offered again.
+        bool targetName = false;
     };
 
     // The caption with every character a file name cannot hold ("\" and "/" included) as "_".

@@ -56,7 +56,7 @@ ExportTextPage::ExportTextPage(QWidget* parent)
             [this] { ExportChoosers::SaveFile(this, m_file, MsgFileChooser, u"exp"_s, {}, true); });
     connect(programChooser, &QPushButton::clicked, this, [this] { ExportChoosers::ProgramFile(this, m_program); });
 
-    bind(m_file, {u"ExportFileName"_s, Scope::PerCaption, u"{folder}/{name}.exp"_s});
+    bind(m_file, {u"ExportFileName"_s, Scope::PerCaption, u"{folder}/{name}.exp"_s, true});
     bind(m_withFieldList, {u"WithFieldList"_s, Scope::Shared, u"1"_s});
     bind(m_rfc4180, {u"FormatRFC4180"_s, Scope::Shared, u"0"_s});
     bind(m_separator, {u"FieldSeparator"_s, Scope::Shared, u";"_s});

@@ -33,6 +33,12 @@ QString ExportTextWriter::GetConvField(const QString& value, bool rfc4180, const
     return joined;
 }
 
+bool ExportTextWriter::NeedsQuotes(const QString& text, const QString& separator)
+{
+    return text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n') ||
+           (!separator.isEmpty() && text.contains(separator));
+}
+
 ExportCheck ExportTextWriter::checkOptions()
 {
     const QString& separator = m_options.separator;
@@ -47,11 +53,16 @@ void ExportTextWriter::writeHead()
 {
     if (!m_options.withFieldList)
         return;
-    // The captions go as they are, also in RFC 4180.
+    // The captions go as they are; in RFC 4180 a caption that holds a double quote, the
+    // separator or a line break is quoted as a value is, since a reader would split it.
     for (qsizetype i = 0; i < job().fields.size(); ++i) {
         if (i > 0)
             append(m_options.separator);
-        append(job().fields[i].caption);
+        const QString& caption = job().fields[i].caption;
+        if (m_options.rfc4180 && NeedsQuotes(caption, m_options.separator))
+            appendConverted(caption);
+        else
+            append(caption);
     }
     endLine();
 }

@@ -29,6 +29,9 @@ public:
     // doubled, line breaks kept. Otherwise every line break (CR LF, then a CR or an LF on its
     // own) becomes lineBreak, so a record stays on one line.
     static QString GetConvField(const QString& value, bool rfc4180, const QString& lineBreak);
+    // Whether RFC 4180 needs the text in quotes: it holds a double quote, a line break or the
+    // separator.
+    static bool NeedsQuotes(const QString& text, const QString& separator);
 
     const Options& options() const { return m_options; }
     void startFollowUp() override;

@@ -56,7 +56,7 @@ ExportWorkbookPage::ExportWorkbookPage(QWidget* parent)
             {ExportChoosers::Filter(MsgWorkbooks, u"*."_s + ext), ExportChoosers::Filter(MsgAllFiles, u"*"_s)}, false);
     });
 
-    bind(m_file, {u"ExcelFileName"_s, Scope::PerCaption, u"{folder}/{name}.{ext}"_s});
+    bind(m_file, {u"ExcelFileName"_s, Scope::PerCaption, u"{folder}/{name}.{ext}"_s, true});
     bind(m_withFieldNames, {u"ExcelWithFieldNames"_s, Scope::Shared, u"1"_s});
     bind(m_formatColumns, {u"ExcelFormatColumns"_s, Scope::Shared, u"1"_s});
     bind(m_dateFormat, {u"ExcelDateFormat"_s, Scope::Shared, u"dd.mm.yyyy"_s});

@@ -42,6 +42,9 @@ constexpr int MsgCreateFailed = 249;
 constexpr int MsgSheetFailed = 250;
 constexpr int MsgDeleteFailed = 251;
 constexpr int MsgSheetExists = 238;
+constexpr int MsgReplacedChars = 295;
+constexpr int MsgTextTooLong = 1229;
+constexpr int MsgCellChoices = 1230;
 
 // How much of a value a message box shows.
 constexpr qsizetype ShownValueLength = 200;
@@ -155,6 +158,9 @@ ExportCheck ExportWorkbookWriter::confirmTarget()
             GetMessageTextByNr(MsgSheetExists) + u' ' + sheet + u"\r\n"_s + GetMessageTextByNr(MsgOverwrite);
         return prompt().ask(question, ExportPrompt::Choice::OkCancel) ? ExportCheck() : ExportCheck::Declined();
     }
+    // A folder that is not there is said before the user is asked for a new workbook.
+    if (!info.exists() && !ExportFailure::MissingFolder(name).isEmpty())
+        return ExportCheck::Refused(ExportFailure::Creating(MsgCreateFailed, name, ENOENT).text(), FileName);
     if (!info.exists() && !prompt().ask(GetMessageTextByNr(MsgNoWorkbook), ExportPrompt::Choice::YesNo))
         return ExportCheck::Refused(ExportFailure{MsgOpenFailed, systemText(ENOENT), ENOENT}.text());
     return {};
@@ -172,7 +178,9 @@ bool ExportWorkbookWriter::createTemporary(ExportFailure& failure)
         const int error = errno;
         if (error != EEXIST || m_temporaryNumber >= 1000) {
             m_temporary.clear();
-            fail(failure, MsgCreateFailed, probe.errorString(), error ? error : int(probe.error()));
+            const ExportFailure made = ExportFailure::Creating(MsgCreateFailed, fileName(),
+                                                               error ? error : int(probe.error()), probe.errorString());
+            fail(failure, made.message, made.description, made.number);
             return false;
         }
     }
@@ -183,6 +191,8 @@ bool ExportWorkbookWriter::createTemporary(ExportFailure& failure)
 bool ExportWorkbookWriter::open(ExportFailure& failure)
 {
     discard();
+    m_replaced = 0;
+    m_rowsNotKept = 0;
     const QString target = fileName();
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -385,24 +395,65 @@ ExportWriter::Step ExportWorkbookWriter::writeRow(const QStringList& values, qin
         prompt().tell(FormatMessage(MsgSheetFull, QString(), QString::number(row - 1)));
         return Step::Stop;
     }
-    for (int i = 0; i < values.size() && i < m_columns.size(); ++i) {
-        int error = 0;
-        if (writeCell(i, values[i], error))
+    // A text longer than a cell holds is found before any cell of the row is written: a user
+    // who stops there leaves nothing of the record in the sheet.
+    const int cells = int(std::min(values.size(), qsizetype(m_columns.size())));
+    m_leftEmpty.assign(size_t(cells), false);
+    for (int i = 0; i < cells; ++i) {
+        const qsizetype length = TextLength(values[i]);
+        if (length <= MaxCellText)
             continue;
-        QString shown = values[i];
-        if (shown.size() > ShownValueLength)
-            shown = shown.left(ShownValueLength) + u"..."_s;
-        const QString text = GetMessageTextByNr(MsgCellFailed) + u"\r\n"_s + libraryText(lxw_error(error)) + u" ("_s +
-                             QString::number(error) + u")\r\n"_s + GetMessageTextByNr(MsgRow) + u' ' +
-                             QString::number(row) + u"\r\n"_s + GetMessageTextByNr(MsgField) + u' ' +
-                             job().fields[i].caption + u" = "_s + shown;
-        if (!prompt().ask(text, ExportPrompt::Choice::OkCancel)) {
+        if (!askCell(i, values[i], row, FormatMessage(MsgTextTooLong, QString(), QString::number(length)),
+                     LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)) {
+            m_rowsNotKept = 1;
+            return Step::Cancel;
+        }
+        m_leftEmpty[size_t(i)] = true;
+    }
+    for (int i = 0; i < cells; ++i) {
+        int error = 0;
+        if (m_leftEmpty[size_t(i)] || writeCell(i, values[i], error))
+            continue;
+        const QString reason = error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED
+                                   ? FormatMessage(MsgTextTooLong, QString(), QString::number(TextLength(values[i])))
+                                   : libraryText(lxw_error(error));
+        if (!askCell(i, values[i], row, reason, error)) {
+            // The cells before it are in the sheet: the record is not counted as exported.
             ++m_nextRow;
+            m_rowsNotKept = 1;
             return dataWriteFailed(failure) ? Step::Fail : Step::Cancel;
         }
     }
     ++m_nextRow;
     return dataWriteFailed(failure) ? Step::Fail : Step::Continue;
+}
+
+bool ExportWorkbookWriter::askCell(int column, const QString& value, qint64 row, const QString& reason, int error)
+{
+    QString shown = value;
+    if (shown.size() > ShownValueLength)
+        shown = shown.left(ShownValueLength) + u"..."_s;
+    const QString text = GetMessageTextByNr(MsgCellFailed) + u"\r\n"_s + reason + u" ("_s + QString::number(error) +
+                         u")\r\n"_s + GetMessageTextByNr(MsgRow) + u' ' + QString::number(row) + u"\r\n"_s +
+                         GetMessageTextByNr(MsgField) + u' ' + job().fields[column].caption + u" = "_s + shown +
+                         u"\r\n\r\n"_s + GetMessageTextByNr(MsgCellChoices);
+    return prompt().ask(text, ExportPrompt::Choice::OkCancel);
+}
+
+qsizetype ExportWorkbookWriter::TextLength(const QString& value)
+{
+    // Each character takes at most seven as a cell's text ("_x0000_"): a shorter value fits.
+    if (value.size() <= MaxCellText / 7)
+        return value.size();
+    const QString text = CellText(value);
+    qsizetype length = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            --length;
+            ++i;
+        }
+    }
+    return length;
 }
 
 bool ExportWorkbookWriter::writeCell(int column, const QString& value, int& error)
@@ -585,12 +636,28 @@ QString ExportWorkbookWriter::CellText(const QString& text)
 const char* ExportWorkbookWriter::utf8(const QString& value)
 {
     const QString text = CellText(value);
-    // One buffer for every cell: a million rows allocate nothing of their own.
-    QStringEncoder encoder(QStringEncoder::Utf8);
+    // One buffer for every cell: a million rows allocate nothing of their own. A surrogate
+    // without its partner, the last character too, becomes U+FFFD, and is counted.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     m_utf8.resize(encoder.requiredSpace(text.size()) + 1);
     char* end = encoder.appendToBuffer(m_utf8.data(), text);
     *end = '\0';
+    if (encoder.hasError()) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                ++m_replaced;
+        }
+    }
     return m_utf8.constData();
+}
+
+QStringList ExportWorkbookWriter::endNotes() const
+{
+    if (m_replaced == 0)
+        return {};
+    return {FormatMessage(MsgReplacedChars, QString(), QString::number(m_replaced))};
 }
 
 void ExportWorkbookWriter::startFollowUp()

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class WorkbookMerge;
 
@@ -50,6 +51,8 @@ public:
     static constexpr qint64 MaxSheetRows = 1048576;
     static constexpr int MaxColumns = 16384;
     static constexpr int MaxSheetNameLength = 31;
+    // The characters a cell's text holds.
+    static constexpr qsizetype MaxCellText = 32767;
 
     ExportWorkbookWriter(ExportJob job, Options options);
     ~ExportWorkbookWriter() override;
@@ -65,12 +68,19 @@ public:
     // replaced (238, 239) or a new workbook is made (247).
     ExportCheck confirmTarget() override;
     bool open(ExportFailure& failure) override;
-    // A cell that cannot be written asks whether to go on; a full worksheet ends the export
-    // with the rows up to its last row, told once.
+    // A cell that cannot be written asks whether to go on (OK: the cell stays empty) or to end
+    // the export (Cancel: the record is not counted; a text too long for a cell is found before
+    // any cell of the record is written, so nothing of it is in the sheet); a full worksheet
+    // ends the export with the rows up to its last row, told once.
     Step writeRow(const QStringList& values, qint64 row, ExportFailure& failure) override;
     bool finish(ExportFailure& failure) override;
     void discard() override;
     void startFollowUp() override;
+    // How many characters that a workbook cannot hold (a surrogate without its partner) were
+    // written as U+FFFD.
+    QStringList endNotes() const override;
+    // The record a cancel at a cell that could not be written ended on.
+    qint64 rowsNotKept() const override { return m_rowsNotKept; }
 
     QString fileName() const { return m_options.fileName; }
     const Options& options() const { return m_options; }
@@ -78,6 +88,8 @@ public:
     // underscore as a code of its own ("_x005F_x0041_"), and a NUL is its code ("_x0000_"), so
     // it reads back as it was.
     static QString CellText(const QString& text);
+    // The characters of the value as a cell's text, as the workbook counts them.
+    static qsizetype TextLength(const QString& value);
 
 private:
     enum class Kind { Text, Number, Date, Time, DateTime };
@@ -93,6 +105,8 @@ private:
     bool reserveFormats(int count, ExportFailure& failure);
     void prepareColumns();
     bool writeCell(int column, const QString& value, int& error);
+    // Whether to go on, the cell left empty, after it could not be written for reason.
+    bool askCell(int column, const QString& value, qint64 row, const QString& reason, int error);
     bool dataWriteFailed(ExportFailure& failure);
     void fail(ExportFailure& failure, int message, const QString& description, int number);
     const char* utf8(const QString& text);
@@ -111,4 +125,7 @@ private:
     QList<Column> m_columns;
     qint64 m_nextRow = 0;
     QByteArray m_utf8;
+    qint64 m_replaced = 0;
+    qint64 m_rowsNotKept = 0;
+    std::vector<bool> m_leftEmpty;
 };

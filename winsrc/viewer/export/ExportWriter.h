@@ -18,6 +18,13 @@ struct ExportFailure
 
     // The message, CR LF, the description, " (", the number, ")".
     QString text() const;
+
+    // A file that could not be made: when a folder of its path does not exist, the description
+    // names that folder and the file; otherwise it is description, or the system's words for
+    // the error.
+    static ExportFailure Creating(int message, const QString& file, int error, const QString& description = QString());
+    // The outermost folder of the file's path that does not exist; empty when its folder does.
+    static QString MissingFolder(const QString& file);
 };
 
 // One output format of the export, typed options of its own beside the job. Whoever runs it

@@ -60,7 +60,7 @@ ExportXmlPage::ExportXmlPage(QWidget* parent)
     });
     connect(programChooser, &QPushButton::clicked, this, [this] { ExportChoosers::ProgramFile(this, m_program); });
 
-    bind(m_file, {u"XMLFileName"_s, Scope::PerCaption, u"{folder}/{name}.xml"_s});
+    bind(m_file, {u"XMLFileName"_s, Scope::PerCaption, u"{folder}/{name}.xml"_s, true});
     bind(
         {u"XMLRecIdFld"_s, Scope::PerCaption, QString()}, [this](const QString& value) { m_storedIdField = value; },
         [this] { return m_idField->currentText(); });

@@ -44,6 +44,30 @@ bool fatal(int code)
     }
 }
 
+QByteArray createStatement(const QString& table, const QList<DatabaseColumn>& columns)
+{
+    QByteArray definitions;
+    for (const DatabaseColumn& column : columns) {
+        if (!definitions.isEmpty())
+            definitions += ", ";
+        definitions += quoted(column.name) + ' ' + column.sqlType.toUtf8();
+    }
+    return "CREATE TABLE " + quoted(table) + " (" + definitions + ')';
+}
+
+// The characters of a text, as SQLite's length() counts them: a surrogate pair is one.
+qsizetype characters(QStringView text)
+{
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    }
+    return n;
+}
+
 } // namespace
 
 SqliteTableWriter::SqliteTableWriter() = default;
@@ -118,21 +142,17 @@ std::optional<DatabaseError> SqliteTableWriter::begin(const QString& table, cons
                 exec(QByteArray("DROP TABLE " + quoted(table)).constData(), Step::DropOld))
             return failure;
     }
-    QByteArray definitions;
     QByteArray names;
     QByteArray marks;
     for (const DatabaseColumn& column : columns) {
         if (!names.isEmpty()) {
-            definitions += ", ";
             names += ", ";
             marks += ", ";
         }
-        definitions += quoted(column.name) + ' ' + column.sqlType.toUtf8();
         names += quoted(column.name);
         marks += '?';
     }
-    const QByteArray create = "CREATE TABLE " + quoted(table) + " (" + definitions + ')';
-    if (std::optional<DatabaseError> failure = exec(create.constData(), Step::CreateTable))
+    if (std::optional<DatabaseError> failure = exec(createStatement(table, columns).constData(), Step::CreateTable))
         return failure;
     const QByteArray insert = "INSERT INTO " + quoted(table) + " (" + names + ") VALUES (" + marks + ')';
     if (sqlite3_prepare_v3(m_db, insert.constData(), int(insert.size()), SQLITE_PREPARE_PERSISTENT, &m_insert,
@@ -140,8 +160,11 @@ std::optional<DatabaseError> SqliteTableWriter::begin(const QString& table, cons
         m_insert = nullptr;
         return error(Step::Prepare, sqlite3_extended_errcode(m_db));
     }
+    m_table = table;
     m_columns = columns;
     m_slots.assign(size_t(columns.size()), Slot());
+    m_longest.assign(size_t(columns.size()), 0);
+    m_rowLongest.assign(size_t(columns.size()), 0);
     return std::nullopt;
 }
 
@@ -219,6 +242,9 @@ TableWriteResult SqliteTableWriter::write(const QStringList& values, qint64 row)
             appendText(DatabaseValue::CrLfLines(text), slot);
             continue;
         case Kind::Text:
+            // Counted only when the text might be longer than the column says.
+            if (column.length > 0 && text.size() > column.length)
+                m_rowLongest[size_t(i)] = characters(text);
             break;
         }
         // What does not read as the column's type goes as the text it is.
@@ -243,6 +269,11 @@ TableWriteResult SqliteTableWriter::write(const QStringList& values, qint64 row)
     }
     const int rc = sqlite3_step(m_insert);
     sqlite3_reset(m_insert);
+    for (size_t i = 0; i < m_rowLongest.size(); ++i) {
+        if (rc == SQLITE_DONE)
+            m_longest[i] = std::max(m_longest[i], m_rowLongest[i]);
+        m_rowLongest[i] = 0;
+    }
     if (rc == SQLITE_DONE)
         return {};
     const int code = sqlite3_extended_errcode(m_db);
@@ -258,10 +289,43 @@ std::optional<DatabaseError> SqliteTableWriter::commit()
     finalize();
     if (!m_db)
         return DatabaseError{DatabaseError::Step::Commit, QString(), 0};
+    if (std::optional<DatabaseError> failure = widen()) {
+        rollback();
+        return failure;
+    }
     if (std::optional<DatabaseError> failure = exec("COMMIT", DatabaseError::Step::Commit)) {
         rollback();
         return failure;
     }
+    return std::nullopt;
+}
+
+std::optional<DatabaseError> SqliteTableWriter::widen()
+{
+    QList<DatabaseColumn> columns = m_columns;
+    bool longer = false;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const qsizetype longest = i < qsizetype(m_longest.size()) ? m_longest[size_t(i)] : 0;
+        if (columns[i].length > 0 && longest > columns[i].length) {
+            columns[i].length = int(longest);
+            columns[i].sqlType = u"VARCHAR("_s + QString::number(longest) + u')';
+            longer = true;
+        }
+    }
+    if (!longer)
+        return std::nullopt;
+    // SQLite keeps a declaration as it was made: the rows go into a table declared anew, which
+    // then takes the name, all in the export's transaction.
+    QString work = m_table + u"_klvwiden"_s;
+    for (int n = 2; tableExists(work); ++n)
+        work = m_table + u"_klvwiden"_s + QString::number(n);
+    const QByteArray from = quoted(m_table);
+    const QByteArray to = quoted(work);
+    const QByteArray statements = createStatement(work, columns) + "; INSERT INTO " + to + " SELECT * FROM " + from +
+                                  " ORDER BY rowid; DROP TABLE " + from + "; ALTER TABLE " + to + " RENAME TO " + from;
+    if (std::optional<DatabaseError> failure = exec(statements.constData(), DatabaseError::Step::Commit))
+        return failure;
+    m_columns = columns;
     return std::nullopt;
 }
 

@@ -18,7 +18,9 @@ struct sqlite3_stmt;
 // A new table in an SQLite file, written through sqlite3's own calls: one transaction, one
 // prepared INSERT, every value bound as the type of its column (text in UTF-8, dates in
 // SQLite's own form, which its date functions read). An older table of the same name goes
-// in the same transaction, so until commit() the file is as it was.
+// in the same transaction, so until commit() the file is as it was. A text column keeps its
+// declared length unless a longer text was written into it: then commit() declares the length
+// of the longest, so a reader that trusts the declaration cuts nothing.
 //
 //   SqliteTableWriter table;
 //   if (auto error = table.open(file, false)) ...
@@ -61,6 +63,9 @@ private:
     std::optional<DatabaseError> exec(const char* sql, DatabaseError::Step step);
     DatabaseError error(DatabaseError::Step step, int code) const;
     void finalize();
+    // The table made again, in the transaction, with text columns as long as their longest
+    // text written.
+    std::optional<DatabaseError> widen();
     // Where bytes more of the row's texts go.
     char* room(qsizetype bytes);
     // The text's UTF-8 bytes go after the row's others.
@@ -69,7 +74,11 @@ private:
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
+    QString m_table;
     QList<DatabaseColumn> m_columns;
+    // Per column: the most characters a stored text of it holds; and those of the row on its way.
+    std::vector<qsizetype> m_longest;
+    std::vector<qsizetype> m_rowLongest;
     std::vector<Slot> m_slots;
     std::vector<char> m_bytes;
     qsizetype m_used = 0;
