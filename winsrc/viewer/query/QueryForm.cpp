@@ -5,16 +5,12 @@
 #include "FieldListPane.h"
 #include "FormSupport.h"
 #include "KLV.h"
-#include "KLVError.h"
 #include "KLVMessage.h"
 #include "KLVMessageCollector.h"
 #include "KLVQuery.h"
 #include "KLVSelection.h"
-#include "LayoutStore.h"
-#include "ListViewHelpers.h"
 #include "MainModul.h"
 #include "MemberCall.h"
-#include "NumberText.h"
 #include "PaneSplitter.h"
 #include "QueryExportHandoff.h"
 #include "QueryKeys.h"
@@ -26,7 +22,6 @@
 #include "QueryStringForm.h"
 #include "QueryTag.h"
 #include "ResultDragData.h"
-#include "ResultFill.h"
 #include "ResultListView.h"
 #include "ResultPane.h"
 #include "SchluesselSchaetzenForm.h"
@@ -35,22 +30,14 @@
 #include "Twips.h"
 #include "ViewerConfig.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTimer>
-
-#include <algorithm>
-#include <cmath>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace MainModul;
 
 namespace {
-
-const QString CrLf = u"\r\n"_s;
 
 QueryForm::KeyInfoHandler& keyInfoHandler()
 {
