@@ -316,6 +316,27 @@ private Q_SLOTS:
                  qPrintable(u"%1 for %2"_s.arg(form->tabellenListe()->width()).arg(width)));
     }
 
+    void aWidthAWindowAtItsLeastSizeSqueezedComesBackInAWideOne()
+    {
+        QVERIFY(logOn());
+        QMdiSubWindow* sub = frameOf(form);
+        QTRY_VERIFY(sub->isMaximized());
+        QWidget* tables = form->tabellenListe();
+        // A narrow table list, chosen in the maximised window; the window closed at its least
+        // size, where the list had to give more than it had.
+        UserInput::dragSplitter(form->tablesAndFields(), 1, tables->minimumWidth() + 60 - tables->width());
+        const int width = tables->width();
+        sub->showNormal();
+        sub->resize(100, 100);
+        QTRY_COMPARE(tables->width(), tables->minimumWidth());
+        QVERIFY(closeViewer());
+
+        QVERIFY(logOnAgain());
+        QTRY_VERIFY(frameOf(form)->isMaximized());
+        QVERIFY2(std::abs(form->tabellenListe()->width() - width) <= 1,
+                 qPrintable(u"%1 for %2"_s.arg(form->tabellenListe()->width()).arg(width)));
+    }
+
     void aStoredSizeTheWindowHasNoRoomForGivesWayToTheDefaultShare()
     {
         // Taken in a window far larger than the one it comes back in.

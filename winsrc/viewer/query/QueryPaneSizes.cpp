@@ -74,23 +74,26 @@ void QueryPaneSizes::restore()
 
 void QueryPaneSizes::save() const
 {
-    // The sizes the user chose, not what a squeezed window leaves of them for the moment.
     const auto twips = [](double value) { return QString::number(std::lround(value)); };
-    const QString width =
-        m_applied ? twips(Twips::fromPixelsX(m_tablesAndFields->wantedFirstSize())) : QString::number(m_width);
-    const QString height =
-        m_applied ? twips(Twips::fromPixelsY(m_listsAndResults->wantedFirstSize())) : QString::number(m_height);
-    LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListWidth, width);
-    LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListHeight, height);
-    // The width the two lists shared, which the table list's width was taken in.
-    if (m_applied) {
-        const QList<int> sizes = m_tablesAndFields->sizes();
-        LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListAreaWidth,
-                                    twips(Twips::fromPixelsX(sizes.value(0) + sizes.value(1))));
-    } else if (m_areaWidth >= 1) {
-        LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListAreaWidth,
-                                    QString::number(m_areaWidth));
+    if (!m_applied) {
+        LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListWidth, QString::number(m_width));
+        LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListHeight, QString::number(m_height));
+        if (m_areaWidth >= 1)
+            LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListAreaWidth,
+                                        QString::number(m_areaWidth));
+        return;
     }
+    // The sizes the user chose, not what a squeezed window leaves of them for the moment. A
+    // chosen width that a narrower window took below the list's minimum is stored as the
+    // minimum in a window wider by twice the difference: the same width in every other window.
+    const int wanted = m_tablesAndFields->wantedFirstSize();
+    const int width = std::max(wanted, m_tables->minimumWidth());
+    const QList<int> sizes = m_tablesAndFields->sizes();
+    const int area = sizes.value(0) + sizes.value(1) + 2 * (width - wanted);
+    const int height = std::max(m_listsAndResults->wantedFirstSize(), m_tables->minimumHeight());
+    LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListWidth, twips(Twips::fromPixelsX(width)));
+    LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListHeight, twips(Twips::fromPixelsY(height)));
+    LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListAreaWidth, twips(Twips::fromPixelsX(area)));
 }
 
 void QueryPaneSizes::setTableListWidth(int twips)

@@ -32,11 +32,6 @@ int PaneSplitter::minimumOf(int index) const
     return given > 0 ? given : std::max(0, horizontal ? hint.width() : hint.height());
 }
 
-int PaneSplitter::wantedFirstSize() const
-{
-    return std::max(m_wanted, minimumOf(0));
-}
-
 bool PaneSplitter::fits(int size) const
 {
     const QList<int> now = sizes();

@@ -25,9 +25,9 @@ public:
     // a stored size that would leave either pane below its minimum is moved up or down to it.
     void setFirstSize(int size);
     // The first pane's size as it was chosen, followed through every change of the
-    // splitter's size by the rule above, whether or not the second pane's minimum lets it
-    // have it; never less than the first pane's minimum.
-    int wantedFirstSize() const;
+    // splitter's size by the rule above, whether or not the panes' minimums let it have it
+    // (shared, a shrinking splitter may take it below the first pane's minimum, or below 0).
+    int wantedFirstSize() const { return m_wanted; }
     // Whether the first pane at that size leaves the second its minimum, in the splitter's
     // present size.
     bool fits(int size) const;
