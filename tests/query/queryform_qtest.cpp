@@ -6,6 +6,7 @@
 #include "FontSettings.h"
 #include "LayoutStore.h"
 #include "MainMenus.h"
+#include "PaneSplitter.h"
 #include "QueryStatusBar.h"
 #include "ResultPane.h"
 #include "SettingsStore.h"
@@ -150,6 +151,47 @@ private Q_SLOTS:
         QCOMPARE(tables->height(), t.height());
         QCOMPARE(results->height(), r + 100);
         QVERIFY2(WindowGeometry::problems(&form).isEmpty(), qPrintable(WindowGeometry::problems(&form).join(u"\n"_s)));
+
+        // Squeezed to its least size and back: every pane has its size again.
+        form.resize(100, 100);
+        form.resize(1000, 700);
+        QCOMPARE(tables->size(), QSize(t.width() + 100, t.height()));
+        QCOMPARE(fields->width(), f.width() + 100);
+        QCOMPARE(results->height(), r + 100);
+    }
+
+    void aSplitterGivesBackWhatASqueezeTookFromAPane_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("shared") << true;
+        QTest::newRow("to the second pane") << false;
+    }
+
+    void aSplitterGivesBackWhatASqueezeTookFromAPane()
+    {
+        QFETCH(bool, shared);
+        PaneSplitter splitter(Qt::Horizontal, shared ? PaneSplitter::Change::Shared : PaneSplitter::Change::ToSecond);
+        for (int i = 0; i < 2; ++i) {
+            auto* pane = new QWidget;
+            pane->setMinimumWidth(50);
+            splitter.addWidget(pane);
+        }
+        splitter.resize(600 + splitter.handleWidth(), 100);
+        splitter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+        // The user's choice: the first pane narrow (shared) or wide (the second takes changes).
+        const int first = shared ? 100 : 450;
+        UserInput::dragSplitter(&splitter, 1, first - splitter.sizes().value(0));
+        const QList<int> chosen = splitter.sizes();
+        QCOMPARE(chosen.value(0), first);
+
+        // Squeezed: shared, the first pane would lose 200 of its 100; either way it stops at
+        // its minimum or where the second has its own.
+        splitter.resize(200 + splitter.handleWidth(), 100);
+        QCOMPARE(splitter.sizes().value(0), shared ? 50 : 150);
+        splitter.resize(600 + splitter.handleWidth(), 100);
+        QCOMPARE(splitter.sizes(), chosen);
+        QCOMPARE(splitter.wantedFirstSize(), first);
     }
 
     void aNormalWindowSnapsBackToTheSmallestSizeAndKeepsItsPanes()

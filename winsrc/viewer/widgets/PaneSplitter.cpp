@@ -15,6 +15,7 @@ PaneSplitter::PaneSplitter(Qt::Orientation orientation, Change change, QWidget* 
         if (now.size() == 2) {
             m_wanted = now[0];
             m_shared = now[0];
+            m_chosen = true;
         }
     });
 }
@@ -45,13 +46,14 @@ void PaneSplitter::setFirstSize(int size)
 {
     m_wanted = size;
     m_shared = size;
+    m_chosen = true;
     applyWanted();
 }
 
 void PaneSplitter::applyWanted()
 {
     const QList<int> now = sizes();
-    if (now.size() != 2 || m_wanted < 0)
+    if (now.size() != 2 || !m_chosen)
         return;
     const int total = now[0] + now[1];
     if (total <= 0)
@@ -75,9 +77,10 @@ void PaneSplitter::resizeEvent(QResizeEvent* event)
     if (oldTotal <= 0 || delta == 0)
         return;
     // A splitter whose first pane was never given a size starts from the one it has.
-    if (m_wanted < 0) {
+    if (!m_chosen) {
         m_wanted = before[0];
         m_shared = before[0];
+        m_chosen = true;
     }
     // Shared, the second pane takes what is left of an odd change. Either way the second pane
     // keeps its minimum: beyond that the first one gives, and takes it back when the room

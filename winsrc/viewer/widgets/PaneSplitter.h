@@ -41,6 +41,7 @@ private:
     void applyWanted();
 
     Change m_change;
-    int m_wanted = -1;     // -1: none chosen yet
+    int m_wanted = 0;
+    bool m_chosen = false; // a size was given or found
     double m_shared = 0.0; // Shared: the wanted size before rounding
 };
