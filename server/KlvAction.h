@@ -18,6 +18,9 @@ struct KlvAction
         Call,          // run call at this point (e.g. switch the character set after the ACK)
         Wait,          // try attempt now and on every wake-up until it returns true; after ms
                        // (when not negative) run call instead; BRQ cuts it short
+        Pieces,        // an answer made a piece at a time as the client reads: produce fills in
+                       // the next lines (about the characters it is given, at least one record)
+                       // and returns true with the last piece
     };
 
     Kind kind = Kind::SendLine;
@@ -26,15 +29,20 @@ struct KlvAction
     int ms = 0;
     std::function<void()> call;
     std::function<bool()> attempt;
+    std::function<bool(qsizetype chars, QString& lines)> produce;
 
-    static KlvAction sendLine(const QString& line) { return {Kind::SendLine, line, {}, 0, {}, {}}; }
-    static KlvAction sendRaw(const QByteArray& bytes) { return {Kind::SendRaw, {}, bytes, 0, {}, {}}; }
-    static KlvAction delay(int ms) { return {Kind::Delay, {}, {}, ms, {}, {}}; }
-    static KlvAction close() { return {Kind::Close, {}, {}, 0, {}, {}}; }
-    static KlvAction defaultAnswer() { return {Kind::DefaultAnswer, {}, {}, 0, {}, {}}; }
-    static KlvAction callback(std::function<void()> fn) { return {Kind::Call, {}, {}, 0, std::move(fn), {}}; }
+    static KlvAction sendLine(const QString& line) { return {Kind::SendLine, line, {}, 0, {}, {}, {}}; }
+    static KlvAction sendRaw(const QByteArray& bytes) { return {Kind::SendRaw, {}, bytes, 0, {}, {}, {}}; }
+    static KlvAction delay(int ms) { return {Kind::Delay, {}, {}, ms, {}, {}, {}}; }
+    static KlvAction close() { return {Kind::Close, {}, {}, 0, {}, {}, {}}; }
+    static KlvAction defaultAnswer() { return {Kind::DefaultAnswer, {}, {}, 0, {}, {}, {}}; }
+    static KlvAction callback(std::function<void()> fn) { return {Kind::Call, {}, {}, 0, std::move(fn), {}, {}}; }
     static KlvAction wait(std::function<bool()> attempt, int timeoutMs, std::function<void()> onTimeout)
     {
-        return {Kind::Wait, {}, {}, timeoutMs, std::move(onTimeout), std::move(attempt)};
+        return {Kind::Wait, {}, {}, timeoutMs, std::move(onTimeout), std::move(attempt), {}};
+    }
+    static KlvAction pieces(std::function<bool(qsizetype chars, QString& lines)> produce)
+    {
+        return {Kind::Pieces, {}, {}, 0, {}, {}, std::move(produce)};
     }
 };

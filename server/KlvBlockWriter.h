@@ -22,8 +22,11 @@ public:
     // "EOD|tid|word|count|end flag".
     void end(const QString& word, int count, bool last);
 
-    // The lines joined by CR LF, without the last line end (the connection adds it).
+    // The lines joined by CR LF, without the last line end (the connection adds it); the
+    // writer goes on with the next line after it.
     QString take();
+    // Characters written and not yet taken.
+    qsizetype size() const { return m_text.size(); }
 
 private:
     void newLine();

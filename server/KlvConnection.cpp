@@ -21,8 +21,12 @@ bool isBreakLine(const QByteArray& raw)
 
 // What the socket itself reads ahead of the connection. Bounded, so that a connection that
 // takes no input for the moment leaves the rest in the system's buffers, where TCP holds the
-// client back.
-constexpr qint64 ReadAhead = 1024 * 1024;
+// client back; small, since every connection may hold this much.
+constexpr qint64 ReadAhead = 16 * 1024;
+
+// What a connection writes in one turn before the next connection's turn: enough that a
+// large answer costs few turns, little enough that two hundred turns take no time to speak of.
+constexpr qint64 PieceBytes = 16 * 1024;
 } // namespace
 
 KlvConnection::KlvConnection(int id, QTcpSocket* socket, KlvServerWorker& server)
@@ -40,11 +44,20 @@ KlvConnection::KlvConnection(int id, QTcpSocket* socket, KlvServerWorker& server
         endSuspension();
         pump();
     });
+    m_idle.setSingleShot(true);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        if (m_closed || m_refused || unfinishedBytes() == 0)
+            return;
+        refuseInput(u"Line left unfinished for more than %1 ms"_s.arg(m_server.options().unfinishedLineTimeoutMs),
+                    KlvMessageNumber::LineUnfinished);
+    });
     connect(m_socket, &QTcpSocket::readyRead, this, &KlvConnection::onReadyRead);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &KlvConnection::onBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, &KlvConnection::onDisconnected);
 }
 
+// The server forgets a connection when it finishes (or ends with the server), before it goes;
+// it may go after the server has.
 KlvConnection::~KlvConnection() = default;
 
 KlvAnswer KlvConnection::newAnswer(const QString& tid) const
@@ -78,18 +91,34 @@ void KlvConnection::abort()
 {
     m_closed = true;
     endSuspension();
+    m_idle.stop();
     m_socket->abort();
+}
+
+void KlvConnection::roomMade()
+{
+    if (m_waitingRoom || m_heldBack)
+        pump();
 }
 
 void KlvConnection::onReadyRead()
 {
-    if (m_closed) {
+    if (m_closed || m_refused) {
         m_socket->readAll(); // after a refusal nothing more is taken
         return;
     }
     if (holdingInput()) {
         m_heldBack = true;
+        m_idle.stop();
+        m_server.waitForRoom(this);
         return;
+    }
+    // Lines already read are taken first: more is read only when they are all taken, so the
+    // buffer holds one read at most beside a line that has not ended.
+    if (m_buffer.indexOf('\n', qMax(m_readPos, m_scanFrom)) >= 0) {
+        takeLines();
+        if (m_heldBack || m_closed || m_refused)
+            return;
     }
     m_buffer += m_socket->readAll();
     takeLines();
@@ -98,16 +127,48 @@ void KlvConnection::onReadyRead()
 bool KlvConnection::holdingInput() const
 {
     // One worker serves every connection: a client that sends requests and reads none of the
-    // answers would otherwise have them all made and kept, while the others wait.
+    // answers would otherwise have them all made and kept, while the others wait. Beyond the
+    // server's total, only a connection with nothing waiting takes a line.
     const qsizetype limit = m_server.options().maxUnsentAnswers;
-    return m_socket->bytesToWrite() > limit || m_inboxBytes > limit;
+    const qint64 unsent = m_socket->bytesToWrite();
+    if (unsent > limit || m_inboxBytes > limit)
+        return true;
+    return m_server.heldFull() && (unsent > 0 || m_inboxBytes > 0);
+}
+
+bool KlvConnection::mayWrite() const
+{
+    // A client that has read everything always gets the next piece, so it is answered however
+    // full the server is; otherwise its own bound and the server's total decide.
+    const qint64 unsent = m_socket->bytesToWrite();
+    if (unsent == 0)
+        return true;
+    return unsent < m_server.options().maxUnsentAnswers && !m_server.heldFull();
+}
+
+bool KlvConnection::hasWork() const
+{
+    return !m_closed && m_suspended == Suspended::No && (!m_actions.empty() || !m_inbox.empty() || m_refused);
+}
+
+void KlvConnection::account()
+{
+    // What this connection holds for its client, told to the server, which keeps the total.
+    const qint64 held = m_closed ? 0 : m_socket->bytesToWrite() + m_inboxBytes;
+    const qint64 unfinished = m_closed ? 0 : unfinishedBytes();
+    m_server.addHeld(held - std::exchange(m_countedHeld, held));
+    m_server.addUnfinished(unfinished - std::exchange(m_countedUnfinished, unfinished));
 }
 
 void KlvConnection::onBytesWritten()
 {
-    // A flush inside pump() reports here too; pump() looks after that itself.
-    if (!m_pumping)
-        resumeInput();
+    // A flush inside a turn reports here too; the turn looks after that itself.
+    if (m_inTurn)
+        return;
+    account();
+    if (m_waitingRoom)
+        pump();
+    resumeInput();
 }
 
 void KlvConnection::resumeInput()
@@ -115,7 +176,6 @@ void KlvConnection::resumeInput()
     if (!m_heldBack || m_closed || holdingInput())
         return;
     m_heldBack = false;
-    pump();
     onReadyRead(); // the lines behind, in the buffer and in the socket
 }
 
@@ -149,32 +209,62 @@ void KlvConnection::takeLines()
     m_buffer.remove(0, m_readPos);
     m_readPos = 0;
     if (held) {
-        // Whole lines may wait in the buffer; they are looked for again on resuming.
+        // Whole lines may wait in the buffer; they are looked for again on resuming. The
+        // client is not idle while the server takes nothing from it.
         m_heldBack = true;
         m_scanFrom = 0;
+        m_idle.stop();
+        account();
+        m_server.waitForRoom(this);
         return;
     }
     m_scanFrom = m_buffer.size();
     // A line that never ends would be held without bound.
-    if (m_buffer.size() > limit)
+    if (m_buffer.size() > limit) {
         refuseLongLine();
+        return;
+    }
+    account();
+    if (m_buffer.isEmpty()) {
+        m_idle.stop();
+        return;
+    }
+    // Lines not yet ended, of all clients together, are bounded too, and none is waited for
+    // for ever.
+    const qsizetype total = m_server.options().maxUnfinishedTotal;
+    if (m_server.unfinishedTotal() > total) {
+        refuseInput(u"Unfinished lines of all connections hold more than %1 bytes"_s.arg(total),
+                    KlvMessageNumber::UnfinishedInputFull);
+        return;
+    }
+    m_idle.start(m_server.options().unfinishedLineTimeoutMs);
 }
 
 void KlvConnection::refuseLongLine()
 {
+    refuseInput(u"Line longer than %1 bytes"_s.arg(m_server.options().maxReceivedLine), KlvMessageNumber::LineTooLong);
+}
+
+void KlvConnection::refuseInput(const QString& text, int number)
+{
     // The line is dropped unread; what the client meant by it cannot be told, so the
-    // connection ends after a short refusal.
-    const qsizetype limit = m_server.options().maxReceivedLine;
+    // connection ends after a short refusal that says why, once the lines before it are
+    // answered. Nothing more is taken from the client.
     m_refused = true;
+    m_idle.stop();
     m_buffer.clear();
+    m_buffer.squeeze();
     m_readPos = m_scanFrom = 0;
-    m_inbox.clear();
-    m_inboxBytes = 0;
-    endSuspension();
-    m_actions.clear();
     KlvAnswer answer = newAnswer(u"0"_s);
-    answer.nak(u"Line longer than %1 bytes"_s.arg(limit), KlvMessageNumber::LineTooLong);
-    for (KlvAction& a : answer.take())
+    answer.nak(text, number);
+    m_refusal = answer.take();
+    account();
+    pump();
+}
+
+void KlvConnection::sendRefusal()
+{
+    for (KlvAction& a : std::exchange(m_refusal, {}))
         execute(a);
     m_closed = true;
     m_socket->disconnectFromHost(); // writes the refusal first
@@ -207,8 +297,10 @@ void KlvConnection::onDisconnected()
     }
     m_closed = true;
     endSuspension();
+    m_idle.stop();
     m_actions.clear();
     recordUnanswered();
+    account();
     Q_EMIT finished(this);
 }
 
@@ -221,50 +313,80 @@ void KlvConnection::sendText(const QString& line)
 {
     QByteArray bytes = m_utf8 ? line.toUtf8() : KlvAnsiCodec::encode(line);
     bytes += "\r\n";
+    write(bytes);
+}
+
+void KlvConnection::write(const QByteArray& bytes)
+{
+    m_written += bytes.size();
     m_socket->write(bytes);
 }
 
 void KlvConnection::pump()
 {
-    if (m_pumping)
+    // A turn is asked for; the server gives it when the connections before have had theirs.
+    if (m_scheduled || m_closed)
         return;
-    m_pumping = true;
-    while (!m_closed && m_suspended == Suspended::No) {
+    m_scheduled = true;
+    m_server.schedule(this);
+}
+
+void KlvConnection::takeTurn()
+{
+    m_scheduled = false;
+    if (m_closed)
+        return;
+    m_waitingRoom = false;
+    m_inTurn = true;
+    const qint64 start = m_written;
+    bool lineTaken = false;
+    while (!m_closed && m_suspended == Suspended::No && m_written - start < PieceBytes) {
         if (!m_actions.empty()) {
+            if (!mayWrite()) {
+                m_waitingRoom = true; // the rest is made once the client has read
+                break;
+            }
             KlvAction action = std::move(m_actions.front());
             m_actions.pop_front();
             execute(action);
             continue;
         }
         m_answering = Answering::Nothing;
-        if (m_inbox.empty())
+        if (m_inbox.empty() && m_refused) {
+            sendRefusal();
             break;
-        if (m_socket->bytesToWrite() > m_server.options().maxUnsentAnswers) {
-            m_heldBack = true; // the next line waits until the client has read
+        }
+        if (m_inbox.empty() || lineTaken)
+            break;
+        if (!mayWrite()) {
+            m_waitingRoom = true; // the next line waits until the client has read
             break;
         }
         const QByteArray raw = std::move(m_inbox.front());
         m_inbox.pop_front();
         m_inboxBytes -= raw.size() + 1;
         startLine(raw);
+        lineTaken = true;
     }
     // Written out now rather than when the event loop comes round: a script's pieces
     // separated by a delay must leave as separate reads.
     if (!m_closed)
         m_socket->flush();
-    m_pumping = false;
-    // The flush, or the lines just answered, may have made the room that was waited for;
-    // the input is taken up again once the caller is through with it.
-    if (m_heldBack && !m_closed && !m_resumeQueued && !holdingInput()) {
-        m_resumeQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_resumeQueued = false;
-                resumeInput();
-            },
-            Qt::QueuedConnection);
+    m_inTurn = false;
+    account();
+    if (m_closed)
+        return;
+    if (m_waitingRoom) {
+        // Woken by the client's reading (bytesWritten) or by room made elsewhere.
+        m_server.waitForRoom(this);
+    } else if (hasWork()) {
+        pump();
     }
+    // The flush, or the lines just answered, may have made the room that was waited for.
+    if (m_heldBack && !holdingInput())
+        resumeInput();
+    else if (m_heldBack)
+        m_server.waitForRoom(this);
 }
 
 void KlvConnection::startLine(const QByteArray& raw)
@@ -318,8 +440,20 @@ void KlvConnection::execute(KlvAction& action)
         sendText(action.text);
         break;
     case KlvAction::Kind::SendRaw:
-        m_socket->write(action.bytes);
+        write(action.bytes);
         break;
+    case KlvAction::Kind::Pieces: {
+        // As much as the connection's bound leaves room for, and no more than a turn's piece;
+        // a character may take up to three bytes in UTF-8.
+        const qint64 room = qMin(PieceBytes, m_server.options().maxUnsentAnswers - m_socket->bytesToWrite());
+        const qsizetype chars = qMax<qint64>(1, room / (m_utf8 ? 3 : 1));
+        QString lines;
+        const bool done = action.produce(chars, lines);
+        sendText(lines);
+        if (!done)
+            m_actions.push_front(std::move(action));
+        break;
+    }
     case KlvAction::Kind::Delay:
         m_suspended = Suspended::Delay;
         m_timer.start(qMax(0, action.ms));
@@ -327,6 +461,7 @@ void KlvConnection::execute(KlvAction& action)
     case KlvAction::Kind::Close:
         m_actions.clear();
         m_closed = true;
+        m_idle.stop();
         recordUnanswered();
         m_socket->disconnectFromHost(); // writes what is pending first
         break;

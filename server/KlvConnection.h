@@ -18,6 +18,10 @@ class QTcpSocket;
 // One client connection: takes lines apart from the byte stream, answers them one at a time
 // in arrival order, and keeps the session's state. An answer is a list of steps; a slow one
 // (a delay, a wait for a lock) holds back the lines behind it, except "BRQ", which breaks it.
+//
+// The connections take turns (KlvServerWorker::schedule): in its turn a connection answers at
+// most one new line and writes at most a piece of its answers, so no client waits for the
+// whole of another's. An answer is made only while its client takes what was made before.
 class KlvConnection : public QObject
 {
     Q_OBJECT
@@ -40,6 +44,13 @@ public:
     void retryWait();
     // Ends the connection at once (server shutting down).
     void abort();
+    // Answers a piece of what waits (KlvServerWorker calls this in the connection's turn).
+    void takeTurn();
+    // Room was made among the answers and lines held for all clients: a connection that
+    // waited for it tries again.
+    void roomMade();
+    // Bytes of input not yet cut into lines: the part of a line that has not ended.
+    qsizetype unfinishedBytes() const { return m_buffer.size() - m_readPos; }
 
 Q_SIGNALS:
     void finished(KlvConnection* connection);
@@ -54,7 +65,12 @@ private:
     bool holdingInput() const;
     void resumeInput();
     void takeLines();
+    void refuseInput(const QString& text, int number);
     void refuseLongLine();
+    void sendRefusal();
+    bool mayWrite() const;
+    bool hasWork() const;
+    void account();
     void recordUnanswered();
     void pump();
     void execute(KlvAction& action);
@@ -64,6 +80,7 @@ private:
     void defaultAnswer();
     void endSuspension();
     void sendText(const QString& line);
+    void write(const QByteArray& bytes);
     QString decode(const QByteArray& raw) const;
 
     int m_id;
@@ -78,7 +95,6 @@ private:
     std::deque<QByteArray> m_inbox;
     qsizetype m_inboxBytes = 0;
     bool m_heldBack = false; // input left unread until the client takes its answers
-    bool m_resumeQueued = false;
     std::deque<KlvAction> m_actions;
     Answering m_answering = Answering::Nothing;
     KlvCommandLine m_current;
@@ -86,7 +102,14 @@ private:
     QTimer m_timer; // a delay, or the time limit of a wait
     std::function<bool()> m_waitAttempt;
     std::function<void()> m_waitTimeout;
-    bool m_pumping = false;
+    bool m_scheduled = false;   // a turn is asked for
+    bool m_waitingRoom = false; // answers wait until the client reads or the server has room
+    bool m_inTurn = false;
+    qint64 m_written = 0;     // bytes handed to the socket, ever
+    qint64 m_countedHeld = 0; // unsent answers and queued lines as last told to the server
+    qint64 m_countedUnfinished = 0;
+    QTimer m_idle; // a line left unfinished
     bool m_closed = false;
-    bool m_refused = false; // a line too long ended the connection
+    bool m_refused = false; // input refused: the connection ends after the refusal
+    std::vector<KlvAction> m_refusal;
 };

@@ -18,5 +18,7 @@ constexpr int UnknownTransaction = 1013;
 constexpr int AlreadyLoggedOn = 1014;
 constexpr int LockWait = 1015;
 constexpr int LineTooLong = 1016;
+constexpr int UnfinishedInputFull = 1017;
+constexpr int LineUnfinished = 1018;
 constexpr int Greeting = 2797;
 } // namespace KlvMessageNumber

@@ -51,22 +51,29 @@ void KlvQueryCommands::dropOpenAnswer(KlvCommandContext& context)
     context.session().queries.erase(context.command().tid);
 }
 
+KlvAction KlvQueryCommands::blockAnswer(std::shared_ptr<KlvQueryCursor> cursor, const QString& tid, int maxLineLength)
+{
+    // The block is made as its client reads it: the connection asks for the next piece only
+    // while its unsent answers leave room.
+    auto writer = std::make_shared<KlvBlockWriter>(tid, maxLineLength);
+    cursor->beginBlock(*writer);
+    return KlvAction::pieces([cursor = std::move(cursor), writer](qsizetype chars, QString& lines) {
+        const bool done = cursor->writeSome(*writer, chars);
+        lines = writer->take();
+        return done;
+    });
+}
+
 void KlvQueryCommands::sendFirstBlock(KlvCommandContext& context, std::shared_ptr<KlvQueryCursor> cursor)
 {
     KlvSession& session = context.session();
-    const QString tid = QString::number(session.nextQueryTid);
-    KlvBlockWriter probe(tid, context.server().options().maxLineLength);
-    cursor->writeBlock(probe);
-    QString text = probe.take();
-    if (cursor->atEnd()) {
-        // Complete in one block: nothing stays open, so the lines say "0". The tid appears
-        // only in the line heads ("BOD|tid|", "D|tid|", ...), which carry nothing else alike.
-        text.replace(u'|' + tid + u'|', u"|0|"_s);
-    } else {
-        ++session.nextQueryTid;
-        session.queries[tid] = std::move(cursor);
+    // Complete in one block: nothing stays open, so the lines say "0".
+    QString tid = u"0"_s;
+    if (!cursor->lastBlock()) {
+        tid = QString::number(session.nextQueryTid++);
+        session.queries[tid] = cursor;
     }
-    context.answer().append(KlvAction::sendLine(text));
+    context.answer().append(blockAnswer(std::move(cursor), tid, context.server().options().maxLineLength));
 }
 
 void KlvQueryCommands::executeQuery(KlvCommandContext& context)
@@ -162,12 +169,10 @@ void KlvQueryCommands::nextBlock(KlvCommandContext& context)
         refuse(context, KlvErpMessage::NoOpenQuery, {tid});
         return;
     }
-    const std::shared_ptr<KlvQueryCursor> cursor = it->second;
-    KlvBlockWriter writer(tid, context.server().options().maxLineLength);
-    cursor->writeBlock(writer);
-    if (cursor->atEnd())
+    std::shared_ptr<KlvQueryCursor> cursor = it->second;
+    if (cursor->lastBlock())
         session.queries.erase(it);
-    context.answer().append(KlvAction::sendLine(writer.take()));
+    context.answer().append(blockAnswer(std::move(cursor), tid, context.server().options().maxLineLength));
 }
 
 void KlvQueryCommands::breakRequest(KlvCommandContext& context)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KlvAction.h"
+
 #include <QString>
 
 #include <memory>
@@ -25,6 +27,8 @@ public:
     static void refuse(KlvCommandContext& context, int number, const QStringList& args);
 
 private:
+    // The next block of the cursor, made in pieces as the client reads, its lines headed tid.
+    static KlvAction blockAnswer(std::shared_ptr<KlvQueryCursor> cursor, const QString& tid, int maxLineLength);
     static void executeQuery(KlvCommandContext& context);
     static void readByReference(KlvCommandContext& context);
     static void nextBlock(KlvCommandContext& context);

@@ -19,7 +19,13 @@ bool KlvQueryCursor::atEnd() const
     return m_countOnly || m_position >= size();
 }
 
-void KlvQueryCursor::writeBlock(KlvBlockWriter& writer)
+bool KlvQueryCursor::lastBlock() const
+{
+    // The client's block size is taken as it comes, however large.
+    return m_countOnly || qint64(m_position) + m_blockSize >= size();
+}
+
+void KlvQueryCursor::beginBlock(KlvBlockWriter& writer)
 {
     writer.begin(m_word, size());
     if (!m_metadataSent) {
@@ -27,12 +33,20 @@ void KlvQueryCursor::writeBlock(KlvBlockWriter& writer)
             writer.metadata(line);
         m_metadataSent = true;
     }
-    int count = 0;
+    m_blockCount = 0;
+    m_blockEnd = m_countOnly ? m_position : int(qMin<qint64>(size(), qint64(m_position) + m_blockSize));
     beforeBlock();
-    if (!m_countOnly) {
-        const int end = qMin(size(), m_position + m_blockSize);
-        for (; m_position < end; ++m_position, ++count)
-            writeRecord(writer, m_position);
+}
+
+bool KlvQueryCursor::writeSome(KlvBlockWriter& writer, qsizetype chars)
+{
+    while (m_position < m_blockEnd) {
+        writeRecord(writer, m_position);
+        ++m_position;
+        ++m_blockCount;
+        if (writer.size() >= chars && m_position < m_blockEnd)
+            return false;
     }
-    writer.end(m_word, count, atEnd());
+    writer.end(m_word, m_blockCount, atEnd());
+    return true;
 }

@@ -27,6 +27,16 @@ struct KlvServerOptions
     // further line until the client has read them: a client that stops reading holds its own
     // answers back, not the server's memory or the other clients.
     qsizetype maxUnsentAnswers = qsizetype(4) * 1024 * 1024;
+    // Answers unsent and lines unanswered of all connections together, in bytes, beyond which
+    // a connection that has either takes no further line and makes no further answer until
+    // there is room again (one that has read everything always goes on): the clients that do
+    // not read hold no more than this much of the server's memory between them.
+    qsizetype maxHeldTotal = qsizetype(64) * 1024 * 1024;
+    // Lines not yet ended, of all connections together, in bytes: the connection whose input
+    // passes this is refused with a NAK saying so and closed.
+    qsizetype maxUnfinishedTotal = qsizetype(128) * 1024 * 1024;
+    // A line left unfinished this long without a further byte is refused the same way.
+    int unfinishedLineTimeoutMs = 30000;
     // Keeps the lines received for receivedLines(); the program and load tests leave it off.
     bool recordReceived = true;
 };

@@ -10,6 +10,24 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+// How long accepting pauses when no descriptor is free, unless a connection ends before.
+constexpr int AcceptRetryMs = 100;
+
+// True when the process can open one more descriptor (tried with a copy of fd).
+bool descriptorFree(qintptr fd)
+{
+    const int copy = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return false;
+    ::close(copy);
+    return true;
+}
+} // namespace
+
 KlvServerWorker::KlvServerWorker(KlvServerOptions options, std::shared_ptr<KlvServerHooks> hooks)
     : m_options(std::move(options)), m_hooks(std::move(hooks))
 {
@@ -21,11 +39,22 @@ KlvServerWorker::KlvServerWorker(KlvServerOptions options, std::shared_ptr<KlvSe
     const QString dataFile = m_options.dataFile.isEmpty() ? KlvErpData::builtInDataFile() : m_options.dataFile;
     m_erpLoaded = m_erp->load(dataFile, m_options.generatedRows);
     connect(&m_server, &QTcpServer::newConnection, this, &KlvServerWorker::onNewConnection);
+    connect(&m_server, &QTcpServer::acceptError, this, &KlvServerWorker::onAcceptError);
+    // A round begins once the event loop has seen what came in meanwhile.
+    m_round.setSingleShot(true);
+    m_round.setInterval(0);
+    connect(&m_round, &QTimer::timeout, this, &KlvServerWorker::serveRound);
+    m_acceptRetry.setSingleShot(true);
+    m_acceptRetry.setInterval(AcceptRetryMs);
+    connect(&m_acceptRetry, &QTimer::timeout, this, &KlvServerWorker::resumeAccepting);
 }
 
 KlvServerWorker::~KlvServerWorker()
 {
     m_server.close();
+    m_round.stop();
+    m_turns.clear();
+    m_roomWaiters.clear();
     const QList<KlvConnection*> connections = std::exchange(m_connections, {});
     for (KlvConnection* c : connections) {
         c->disconnect(this);
@@ -56,6 +85,40 @@ void KlvServerWorker::onNewConnection()
         connect(connection, &KlvConnection::finished, this, &KlvServerWorker::onFinished);
         connection->greet();
     }
+    // The system keeps offering a connection that cannot be taken for want of a descriptor,
+    // and the server would try again and again at once: accepting pauses before that.
+    if (!descriptorFree(m_server.socketDescriptor()))
+        pauseAccepting();
+}
+
+void KlvServerWorker::onAcceptError(QAbstractSocket::SocketError error)
+{
+    // Out of descriptors (or memory): the waiting connection would be offered again and
+    // again at once. Accepting pauses until a connection ends, or a while has passed.
+    if (error == QAbstractSocket::SocketResourceError)
+        pauseAccepting();
+}
+
+void KlvServerWorker::pauseAccepting()
+{
+    if (m_acceptPaused)
+        return;
+    m_acceptPaused = true;
+    m_server.pauseAccepting();
+    m_acceptRetry.start();
+}
+
+void KlvServerWorker::resumeAccepting()
+{
+    if (!m_acceptPaused)
+        return;
+    if (!descriptorFree(m_server.socketDescriptor())) {
+        m_acceptRetry.start(); // still none: tried again a while later
+        return;
+    }
+    m_acceptRetry.stop();
+    m_acceptPaused = false;
+    m_server.resumeAccepting();
 }
 
 void KlvServerWorker::onFinished(KlvConnection* connection)
@@ -63,6 +126,10 @@ void KlvServerWorker::onFinished(KlvConnection* connection)
     if (!m_connections.removeOne(connection))
         return;
     m_waiters.removeOne(connection);
+    unschedule(connection);
+    // Its descriptor goes with it, soon: a client waiting to be accepted gets it.
+    if (m_acceptPaused)
+        QMetaObject::invokeMethod(this, &KlvServerWorker::resumeAccepting, Qt::QueuedConnection);
     m_hooks->connectionClosed(connection->id());
     m_locks.releaseAll(connection->id());
     m_erp->unlockAll(connection->id());
@@ -89,4 +156,46 @@ void KlvServerWorker::wakeWaiters()
         if (m_waiters.contains(c))
             c->retryWait();
     }
+}
+
+void KlvServerWorker::schedule(KlvConnection* connection)
+{
+    m_turns.push_back(connection);
+    if (!m_round.isActive())
+        m_round.start();
+}
+
+void KlvServerWorker::unschedule(KlvConnection* connection)
+{
+    m_turns.erase(std::remove(m_turns.begin(), m_turns.end(), connection), m_turns.end());
+    m_roomWaiters.removeOne(connection);
+}
+
+void KlvServerWorker::serveRound()
+{
+    // Each connection that asked takes one turn; one that asks again in its turn comes round
+    // in the next round, after the events that came in meanwhile.
+    for (std::size_t n = m_turns.size(); n > 0 && !m_turns.empty(); --n) {
+        KlvConnection* connection = m_turns.front();
+        m_turns.pop_front();
+        connection->takeTurn();
+    }
+    if (!m_turns.empty() && !m_round.isActive())
+        m_round.start();
+}
+
+void KlvServerWorker::addHeld(qint64 bytes)
+{
+    const bool wasFull = heldFull();
+    m_held += bytes;
+    if (!wasFull || heldFull() || m_roomWaiters.isEmpty())
+        return;
+    for (KlvConnection* c : std::exchange(m_roomWaiters, {}))
+        c->roomMade();
+}
+
+void KlvServerWorker::waitForRoom(KlvConnection* connection)
+{
+    if (!m_roomWaiters.contains(connection))
+        m_roomWaiters.append(connection);
 }

@@ -9,7 +9,9 @@
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 
+#include <deque>
 #include <memory>
 
 class KlvConnection;
@@ -42,9 +44,29 @@ public:
     // Something was released: every waiting connection tries again, longest waiting first.
     void wakeWaiters();
 
+    // Turns: a connection with something to do asks for one; the connections that asked take
+    // theirs in the order they asked, each doing a piece of its work, and the server's other
+    // events (input, new connections) are seen between rounds.
+    void schedule(KlvConnection* connection);
+    void unschedule(KlvConnection* connection);
+
+    // Answers unsent and lines unanswered of all connections, in bytes. Beyond
+    // KlvServerOptions::maxHeldTotal a connection that has either takes no line and makes no
+    // answer; waitForRoom() wakes it once the total is back within.
+    void addHeld(qint64 bytes);
+    bool heldFull() const { return m_held > m_options.maxHeldTotal; }
+    void waitForRoom(KlvConnection* connection);
+    // Input of all connections not yet cut into lines, in bytes.
+    void addUnfinished(qint64 bytes) { m_unfinished += bytes; }
+    qint64 unfinishedTotal() const { return m_unfinished; }
+
 private:
     void onNewConnection();
+    void onAcceptError(QAbstractSocket::SocketError error);
+    void pauseAccepting();
+    void resumeAccepting();
     void onFinished(KlvConnection* connection);
+    void serveRound();
 
     KlvServerOptions m_options;
     std::shared_ptr<KlvServerHooks> m_hooks;
@@ -56,5 +78,12 @@ private:
     KlvCommandTable m_commands;
     QList<KlvConnection*> m_connections;
     QList<KlvConnection*> m_waiters;
+    std::deque<KlvConnection*> m_turns; // connections that asked for a turn, in order
+    QTimer m_round;
+    QList<KlvConnection*> m_roomWaiters;
+    qint64 m_held = 0;
+    qint64 m_unfinished = 0;
+    QTimer m_acceptRetry; // accepting paused: no descriptor was free
+    bool m_acceptPaused = false;
     int m_nextId = 1;
 };

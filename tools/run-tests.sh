@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 ./tools/check-layers.sh
 ./tools/check-format.sh
 BUILD=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests are switched on by name: tools/run-viewer.sh may have configured the same folder
+# without them.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLV_BUILD_TESTS=ON -DKLV_BUILD_BENCH=ON
 cmake --build "$BUILD" -j "$(nproc)"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, starts klvserver with its sample ERP in the background and
-# KLVViewer logged on to it; the server stops when the viewer ends.
+# Installs what building and running need (not the test tool chain), builds the programs,
+# starts klvserver with its sample ERP in the background and KLVViewer logged on to it; the
+# server stops when the viewer ends.
 #
 # The viewer logs on with the stored connection "SampleERP" (Mandant 100, user admin, password
 # secret). The script creates that connection in the viewer's logon settings when it is not
@@ -17,9 +18,13 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 
-./tools/install-deps.sh
+./tools/install-deps.sh --run
 BUILD=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A new build folder is configured without the tests and benchmarks, which need the test tool
+# chain; one configured before keeps its settings.
+OPTIONS=()
+[ -f "$BUILD/CMakeCache.txt" ] || OPTIONS=(-DKLV_BUILD_TESTS=OFF -DKLV_BUILD_BENCH=OFF)
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${OPTIONS[@]}" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target klvserver KLVViewer klvconnection
 
 CONNECTION=SampleERP

@@ -3,8 +3,10 @@
 #include "KLVBoundEditField.h"
 #include "KLVEditField.h"
 #include "KLVResultSet.h"
+#include "KLVSockComm.h"
 #include "editor_scripted.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -510,6 +512,63 @@ TEST_F(EditorWireTest, ABreakWhileASaveWaitsEndsItWithTheServersAnswerToIt)
     once(u"GTS|77|TATYPE"_s, {u"D|77|TATYPE|EDIT"_s, u"ACK|77"_s});
     EXPECT_EQ(editor->GetEditorStatus(u"TATYPE"_s), u"EDIT"_s);
     EXPECT_EQ(received(), (QStringList{u"COM|77"_s, u"BRQ|77"_s, u"COM|77"_s, u"BRQ|77"_s, u"GTS|77|TATYPE"_s}));
+}
+
+TEST_F(EditorWireTest, ASaveAnsweredLateAfterTheBreakIsReportedSavedAndTheWaitIsShown)
+{
+    begin();
+    KLVSockComm* connection = session->Connection();
+    connection->setBreakDrainTimeout(10000);
+    QList<bool> waits;
+    QObject::connect(connection, &KLVSockComm::answerAwaitedAfterBreak, [&](bool awaiting) { waits << awaiting; });
+    // The server had saved; its answer comes 1.5 s after the break.
+    once(u"COM|"_s, {u"delay:60000"_s});
+    once(u"BRQ|"_s, {u"delay:1500"_s, u"S|77|Datensatz gespeichert|EDIT|100"_s, u"ACK|77"_s});
+    KLVSockComm::AwaitedAnswer seen;
+    bool awaitedThen = false;
+    QTimer::singleShot(100, [this] { editor->Break(); });
+    QTimer::singleShot(700, [&] { awaitedThen = connection->awaitsAnswerAfterBreak(&seen); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(editor->EndEditSave()) << editor->GetLastError().toStdString();
+    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_TRUE(editor->GetLastError().isEmpty());
+    // Meanwhile the connection told what it waited for and how long.
+    EXPECT_TRUE(awaitedThen);
+    EXPECT_EQ(seen.command, u"COM"_s);
+    EXPECT_GE(seen.msSinceBreak, 500);
+    EXPECT_GT(seen.msLeft, 8000);
+    EXPECT_LE(seen.msLeft, 10000);
+    EXPECT_EQ(waits, (QList<bool>{true, false}));
+    EXPECT_FALSE(connection->awaitsAnswerAfterBreak());
+    // The answer was the save's: the next command has its own.
+    once(u"GTS|77|TATYPE"_s, {u"D|77|TATYPE|EDIT"_s, u"ACK|77"_s});
+    EXPECT_EQ(editor->GetEditorStatus(u"TATYPE"_s), u"EDIT"_s);
+}
+
+TEST_F(EditorWireTest, ASaveNeverAnsweredAfterTheBreakEndsWithItsOutcomeUnknown)
+{
+    begin();
+    KLVSockComm* connection = session->Connection();
+    connection->setBreakDrainTimeout(300);
+    QList<bool> waits;
+    QObject::connect(connection, &KLVSockComm::answerAwaitedAfterBreak, [&](bool awaiting) { waits << awaiting; });
+    once(u"COM|"_s, {u"delay:60000"_s});
+    once(u"BRQ|"_s, {u"delay:60000"_s});
+    QTimer::singleShot(100, [this] { editor->Break(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(editor->EndEditSave());
+    EXPECT_LT(clock.elapsed(), 5000);
+    // Not a failed save: whether the server saved is not known.
+    EXPECT_EQ(editor->GetLastKLVError()->ApiErrorCode(), 33);
+    EXPECT_EQ(editor->GetLastError(), Common::GetErrorText(33));
+    EXPECT_NE(Common::GetErrorText(33), Common::GetErrorText(32));
+    EXPECT_EQ(waits, (QList<bool>{true, false}));
+    // Nothing that comes later could be told from that answer: the connection is given up.
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_FALSE(editor->BeginEditNew(u"10"_s));
+    EXPECT_EQ(editor->GetLastKLVError()->ApiErrorCode(), 5);
 }
 
 TEST_F(EditorWireTest, EditorWhoseSessionIsGoneFailsInsteadOfTouchingItsConnection)

@@ -9,6 +9,8 @@
 #include "KLVQuery.h"
 #include "KLVResultSet.h"
 #include "KLVSelection.h"
+#include "KLVSockComm.h"
+#include "KLVWait.h"
 #include "KlvSessionFixture.h"
 #include "TraceForm.h"
 
@@ -459,6 +461,87 @@ TEST_F(QueryTest, TheBlockAfterTheOneClaimedGoesOutOnceItsAnswerIsWholeAndOnlyTh
     EXPECT_EQ(readOnFrom601(), 600);
     EXPECT_EQ(query->GetLastKLVError()->ApiErrorCode(), 1);
     EXPECT_EQ(receivedStartingWith(u"GNR"_s).size(), 3);
+}
+
+TEST_F(QueryTest, ABlockBrokenOffWhileItIsReadIsItsSelectionsLastAndItsRestIsSkipped)
+{
+    // The third further block (601-800, claimed at record 601) comes in two parts, 400 ms
+    // apart; its first part has a status line, whose handler breaks the query off.
+    auto fetches = std::make_shared<std::atomic_int>(0);
+    server().setScript([fetches](int, const QString& line, bool greeting, KlvScriptReply& reply) {
+        if (greeting || !line.startsWith(u"GNR|"_s))
+            return false;
+        const int k = ++*fetches;
+        const QByteArray tid = line.section(u'|', 1, 1).toUtf8();
+        const auto records = [&tid](int from, int to) {
+            QByteArray out;
+            for (int n = from; n <= to; ++n)
+                out += "D|" + tid + '|' + QByteArray::number(n) + "|Messwert " + QByteArray::number(n) + "\r\n";
+            return out;
+        };
+        const QByteArray end = "EOD|" + tid + "|GNR|200|" + (k == 9 ? "1" : "0") + "\r\n";
+        if (k != 3) {
+            reply.sendRaw("BOD|" + tid + "|GNR|2000\r\n" + records(200 * k + 1, 200 * k + 200) + end);
+            return true;
+        }
+        reply.sendRaw("BOD|" + tid + "|GNR|2000\r\nS|" + tid + "|Halfway|INFO|12\r\n" + records(601, 700));
+        reply.delay(400);
+        reply.sendRaw(records(701, 800) + end);
+        return true;
+    });
+    query->setDatasetSize(200);
+    QObject::connect(query.data(), &KLVQuery::StatusMessage, [this](QString&) {
+        query->Break();
+        // The rest of the block arrives meanwhile.
+        KLVWait wait;
+        wait.until([] { return false; }, 700);
+    });
+    ASSERT_TRUE(query->StartQuery(Readings, u"nummer,name"_s));
+    const QString tid = query->transactionId();
+    for (int n = 1; n <= 600; ++n)
+        ASSERT_TRUE(query->GetNextRecord());
+    // The block broken off is not handed out in part; the blocks before stay.
+    EXPECT_FALSE(query->GetNextRecord());
+    EXPECT_EQ(query->GetLastKLVError()->ApiErrorCode(), 32);
+    EXPECT_EQ(query->GetRecordCount(), 600);
+    EXPECT_TRUE(query->GetRecordAbsolute(600));
+    EXPECT_EQ(query->GetField(2), u"Messwert 600"_s);
+    // No block after it was asked for, though its answer came whole and asked for more; the
+    // rest of it is no answer of the next command.
+    EXPECT_EQ(session->GetMandantID(), u"100"_s);
+    EXPECT_EQ(receivedStartingWith(u"GNR"_s).size(), 3);
+    EXPECT_EQ(receivedStartingWith(u"BRQ"_s), QStringList{u"BRQ|"_s + tid});
+}
+
+TEST_F(QueryTest, TheSessionsBreakAfterABlockAskedForAheadArrivedKeepsTheConnectionAndEndsTheSelection)
+{
+    session->Connection()->setBreakDrainTimeout(300);
+    query->setDatasetSize(200);
+    ASSERT_TRUE(query->StartQuery(Readings, u"nummer,name"_s));
+    for (int n = 1; n <= 601; ++n)
+        ASSERT_TRUE(query->GetNextRecord());
+    // Blocks up to 800 were read, and 801-1000 was asked for ahead; its answer arrives whole.
+    ASSERT_TRUE(server().waitForReceived(5)); // EXQ, four GNR
+    KLVWait arrival;
+    arrival.until([] { return false; }, 300);
+    server().clearReceived();
+
+    session->Break();
+    // Longer than the break time-out: nothing was awaited, so nothing is given up.
+    KLVWait after;
+    after.until([] { return false; }, 600);
+    EXPECT_TRUE(session->IsConnected());
+    EXPECT_EQ(session->GetMandantID(), u"100"_s) << session->GetLastError().toStdString();
+    EXPECT_EQ(receivedStartingWith(u"BRQ"_s), QStringList{u"BRQ|0"_s});
+
+    // The query learned of the break: the blocks read stay, the one asked for ahead is not
+    // read, and nothing more is asked for.
+    int last = query->GetRecordNumber();
+    while (query->GetNextRecord())
+        ++last;
+    EXPECT_EQ(last, 800);
+    EXPECT_EQ(query->GetLastKLVError()->ApiErrorCode(), 32);
+    EXPECT_TRUE(receivedStartingWith(u"GNR"_s).isEmpty());
 }
 
 TEST_F(QueryTest, AnEmptyBlockWithoutEndStopsTheFetchWithError16)

@@ -16,8 +16,14 @@
 
 #include "KLVWait.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -163,7 +169,8 @@ TEST_F(FaultTest, BytesThatArriveWhileNoCommandIsOutCloseTheConnection)
     EXPECT_EQ(session->GetMandantID(), u"100"_s);
     KLVWait wait;
     wait.wakeOn(session->Connection(), &KLVSockComm::activity);
-    EXPECT_TRUE(wait.until([this] { return !session->IsConnected(); }, 10000));
+    // Those watching the connection learn of it at once.
+    EXPECT_TRUE(wait.until([this] { return !session->IsConnected(); }, 2000));
     expectOwnAnswerOrCleanEnd(false);
     expectWorksOnANewConnection();
 }
@@ -327,27 +334,248 @@ TEST_F(FaultTest, ALineThatNeverEndsIsNotHeldWithoutBound)
     expectOwnAnswerOrCleanEnd(false);
 }
 
-TEST_F(FaultTest, BreakEndsAStalledFetchWithTheServersRefusalAndTheConnectionStaysInStep)
+TEST_F(FaultTest, BreakEndsAStalledFetchAtOnceAndTheLateAnswerIsSkipped)
 {
-    startScriptedQuery();
-    // The further block takes a minute, unless the break cuts it short.
-    answerOnce(u"GNR|5"_s, [](KlvScriptReply& reply) {
+    // The server stops on the selection itself, on a further block before any line of it,
+    // and on a further block after part of it. The query is broken off from a timer during
+    // the wait; the server answers again later (the rest of the broken answer 1.2 s after
+    // the break), which is skipped.
+    struct Stall
+    {
+        const char* name;
+        QString command;
+        QStringList before; // lines of the answer sent before the stall
+        QStringList after;  // the rest, sent late
+        int recordsKept;    // records of the query after the break
+    };
+    const QList<Stall> stalls = {
+        {"selection", u"EXQ|"_s, {}, {u"BOD|5||6"_s, u"D|5|1|eins"_s, u"EOD|5|||F"_s}, 0},
+        {"further block", u"GNR|5"_s, {}, {u"BOD|5||6"_s, u"D|5|3|drei"_s, u"EOD|5|||F"_s}, 2},
+        {"part of a further block", u"GNR|5"_s, {u"BOD|5||6"_s, u"D|5|3|drei"_s}, {u"D|5|4|vier"_s, u"EOD|5|||F"_s}, 2},
+    };
+    session->Connection()->setBreakDrainTimeout(10000);
+    for (const Stall& stall : stalls) {
+        SCOPED_TRACE(stall.name);
+        if (stall.command.startsWith(u"GNR"_s))
+            startScriptedQuery();
+        server().clearReceived();
+        server().setScript([stall](int, const QString& line, bool greeting, KlvScriptReply& reply) {
+            if (greeting)
+                return false;
+            if (line.startsWith(stall.command)) {
+                for (const QString& l : stall.before)
+                    reply.sendLine(l);
+                return true; // and nothing more
+            }
+            if (line.startsWith(u"BRQ|"_s)) {
+                reply.delay(1200);
+                for (const QString& l : stall.after)
+                    reply.sendLine(l);
+                return true;
+            }
+            return false;
+        });
+        QElapsedTimer clock;
+        QTimer::singleShot(100, [this] { query->Break(); });
+        clock.start();
+        if (stall.command.startsWith(u"EXQ"_s)) {
+            EXPECT_FALSE(query->StartQuery(u"KUNDEN"_s, u"nr,name"_s));
+        } else {
+            ASSERT_TRUE(query->GetNextRecord());
+            ASSERT_TRUE(query->GetNextRecord());
+            EXPECT_FALSE(query->GetNextRecord());
+        }
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(query->GetLastError(), Common::GetErrorText(32));
+        EXPECT_EQ(query->GetLastKLVError()->ApiErrorCode(), 32);
+        // The blocks read before stay readable; the broken one is not handed out in part.
+        EXPECT_EQ(query->GetRecordCount(), stall.recordsKept);
+        if (stall.recordsKept > 0) {
+            EXPECT_TRUE(query->GetFirstRecord());
+            EXPECT_EQ(query->GetField(2), u"eins"_s);
+        }
+        // The late answer is no answer of the next command, which waits for it to be skipped.
+        expectOwnAnswerOrCleanEnd(true);
+        EXPECT_EQ(server().receivedLines().filter(u"BRQ|"_s).size(), 1);
+        EXPECT_EQ(server().receivedLines().filter(u"GNR|"_s).size(), stall.command.startsWith(u"GNR"_s) ? 1 : 0);
+        server().setScript({});
+    }
+}
+
+TEST_F(FaultTest, BreakEndsAStalledCatalogueRequestOrLookupAtOnce)
+{
+    // The server stops on the request and refuses it only 700 ms after the break.
+    session->Connection()->setBreakDrainTimeout(10000);
+    server().setScript([](int, const QString& line, bool greeting, KlvScriptReply& reply) {
+        if (greeting)
+            return false;
+        if (line.startsWith(u"BRQ|"_s)) {
+            reply.delay(700);
+            reply.defaultAnswer();
+            return true;
+        }
+        if (!line.startsWith(u"GTN|"_s) && !line.startsWith(u"GMT|"_s) && !line.startsWith(u"GRI|"_s) &&
+            !line.startsWith(u"EXQ|"_s))
+            return false;
         reply.delay(60000);
-        reply.sendLine(u"BOD|5||6"_s);
-        reply.sendLine(u"D|5|spaet"_s);
-        reply.sendLine(u"EOD|5|||T"_s);
+        reply.defaultAnswer();
+        return true;
+    });
+    const QList<std::pair<const char*, std::function<bool()>>> requests = {
+        {"table names", [this] { return query->GetTableNames(); }},
+        {"message text", [this] { return !query->GetMessageText(u"ALLG"_s, 12).isEmpty(); }},
+        {"reference type", [this] { return query->GetRefTypeInfo(u"P1:1"_s); }},
+        {"record by reference", [this] { return query->GetRecordByRef(u"KUNDEN"_s, u"(1,1,5)"_s, u"nr"_s); }},
+    };
+    for (const auto& [name, request] : requests) {
+        SCOPED_TRACE(name);
+        QElapsedTimer clock;
+        QTimer::singleShot(100, [this] { query->Break(); });
+        clock.start();
+        EXPECT_FALSE(request());
+        EXPECT_LT(clock.elapsed(), 500);
+        EXPECT_EQ(query->GetLastKLVError()->ApiErrorCode(), 32);
+        expectOwnAnswerOrCleanEnd(true);
+    }
+}
+
+TEST_F(FaultTest, ACommandQueuedBehindASkippedAnswerWaitsBreakablyAndFailsWhenTheConnectionIsGivenUp)
+{
+    // A further block broken off while the server is stopped; it answers again 1.5 s later,
+    // refusing the broken block.
+    session->Connection()->setBreakDrainTimeout(10000);
+    startScriptedQuery();
+    server().setScript([](int, const QString& line, bool greeting, KlvScriptReply& reply) {
+        if (greeting)
+            return false;
+        if (line.startsWith(u"BRQ|"_s)) {
+            reply.delay(1500);
+            reply.defaultAnswer();
+            return true;
+        }
+        return line.startsWith(u"GNR|"_s);
     });
     ASSERT_TRUE(query->GetNextRecord());
     ASSERT_TRUE(query->GetNextRecord());
     QTimer::singleShot(100, [this] { query->Break(); });
     EXPECT_FALSE(query->GetNextRecord());
-    EXPECT_EQ(query->GetLastError(), Common::GetErrorText(32));
     EXPECT_EQ(query->GetLastKLVError()->ApiErrorCode(), 32);
-    EXPECT_EQ(query->GetRecordCount(), 2);
-    // The server's refusal of the broken command was the fetch's answer: the next command
-    // has its own.
+
+    // The session's next command waits until that answer is skipped, and can be broken off
+    // meanwhile: it ends at once, without reaching the server.
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(100, [this] { session->Break(); });
+    EXPECT_EQ(session->GetMandantID(), QString());
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(session->GetLastKLVError()->ApiErrorCode(), 32);
+    EXPECT_TRUE(server().receivedLines().filter(u"SHO|"_s).isEmpty());
+    // Once the answer came and was skipped, the next command has its own.
     expectOwnAnswerOrCleanEnd(true);
-    EXPECT_EQ(server().receivedLines().filter(u"BRQ|"_s), QStringList{u"BRQ|5"_s});
+
+    // The same when the server never answers again: the next command fails with error 5
+    // once the break time-out has passed without a line.
+    session->Connection()->setBreakDrainTimeout(300);
+    startScriptedQuery();
+    server().setScript([](int, const QString& line, bool greeting, KlvScriptReply&) {
+        return !greeting && (line.startsWith(u"GNR|"_s) || line.startsWith(u"BRQ|"_s));
+    });
+    ASSERT_TRUE(query->GetNextRecord());
+    ASSERT_TRUE(query->GetNextRecord());
+    QTimer::singleShot(100, [this] { query->Break(); });
+    EXPECT_FALSE(query->GetNextRecord());
+    clock.restart();
+    expectOwnAnswerOrCleanEnd(false);
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(FaultTest, AQueryReleasedWhileItsBlockAskedForAheadIsUnansweredLeavesTheConnectionInStep)
+{
+    // Blocks of two; the third further block, asked for ahead while the second is read,
+    // comes 800 ms late, or never.
+    for (const bool answersLate : {true, false}) {
+        SCOPED_TRACE(answersLate ? "answered late" : "never answered");
+        session->Connection()->setBreakDrainTimeout(answersLate ? 10000 : 300);
+        auto fetches = std::make_shared<std::atomic_int>(0);
+        server().setScript([fetches, answersLate](int, const QString& line, bool greeting, KlvScriptReply& reply) {
+            if (!greeting && line.startsWith(u"EXQ|"_s)) {
+                for (const QString& l : {u"BOD|5||20"_s, u"D|5|1|r1"_s, u"D|5|2|r2"_s, u"EOD|5|||F"_s})
+                    reply.sendLine(l);
+                return true;
+            }
+            if (greeting || !line.startsWith(u"GNR|5"_s))
+                return false;
+            const int k = ++*fetches;
+            if (k == 3) {
+                if (!answersLate)
+                    return true;
+                reply.delay(800);
+            }
+            const QString first = QString::number(2 * k + 1);
+            const QString second = QString::number(2 * k + 2);
+            reply.sendLine(u"BOD|5||20"_s);
+            reply.sendLine(u"D|5|"_s + first + u"|r"_s + first);
+            reply.sendLine(u"D|5|"_s + second + u"|r"_s + second);
+            reply.sendLine(u"EOD|5|||F"_s);
+            return true;
+        });
+        QSharedPointer<KLVQuery> reading = session->CreateQuery();
+        reading->setDatasetSize(2);
+        ASSERT_TRUE(reading->StartQuery(u"KUNDEN"_s, u"nr,name"_s));
+        for (int n = 1; n <= 5; ++n)
+            ASSERT_TRUE(reading->GetNextRecord()) << n;
+        ASSERT_TRUE(server().waitForReceived(4)); // EXQ and three GNR, the last one ahead
+        reading.reset();
+
+        QElapsedTimer clock;
+        clock.start();
+        expectOwnAnswerOrCleanEnd(answersLate);
+        EXPECT_LT(clock.elapsed(), 5000);
+        server().setScript({});
+        if (!answersLate)
+            expectWorksOnANewConnection();
+        server().clearReceived();
+    }
+}
+
+TEST_F(FaultTest, TheSessionsBreakEndsAQuerysStalledReadAtOnceAndTheQueryKnows)
+{
+    // The further block takes a minute; the server refuses it 1.2 s after the break.
+    session->Connection()->setBreakDrainTimeout(10000);
+    startScriptedQuery();
+    server().setScript([](int, const QString& line, bool greeting, KlvScriptReply& reply) {
+        if (greeting)
+            return false;
+        if (line.startsWith(u"BRQ|"_s)) {
+            reply.delay(1200);
+            reply.defaultAnswer();
+            return true;
+        }
+        if (!line.startsWith(u"GNR|"_s))
+            return false;
+        reply.delay(60000);
+        reply.defaultAnswer();
+        return true;
+    });
+    ASSERT_TRUE(query->GetNextRecord());
+    ASSERT_TRUE(query->GetNextRecord());
+    QElapsedTimer clock;
+    QTimer::singleShot(100, [this] { session->Break(); });
+    clock.start();
+    EXPECT_FALSE(query->GetNextRecord());
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(query->GetLastKLVError()->ApiErrorCode(), 32);
+    EXPECT_EQ(session->GetLastKLVError()->ApiErrorCode(), 32);
+    // The query's selection ended as broken off: nothing more is asked for, the records read
+    // stay, and the server's refusal of the broken block is no answer of the next command.
+    EXPECT_FALSE(query->GetNextRecord());
+    EXPECT_EQ(query->GetLastKLVError()->ApiErrorCode(), 32);
+    EXPECT_TRUE(query->GetFirstRecord());
+    EXPECT_EQ(query->GetField(2), u"eins"_s);
+    expectOwnAnswerOrCleanEnd(true);
+    EXPECT_EQ(server().receivedLines().filter(u"GNR|"_s).size(), 1);
+    // The break went out with the session's own transaction id.
+    EXPECT_EQ(server().receivedLines().filter(u"BRQ|"_s), QStringList{u"BRQ|0"_s});
 }
 
 TEST_F(FaultTest, AServerThatIgnoresTheBreakLosesTheConnectionAfterTheBreakTimeOut)

@@ -5,6 +5,7 @@
 #include "KLVSockComm.h"
 #include "KlvServerFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -200,7 +201,12 @@ TEST(TransportStall, ASendThePeerNeverReadsGivesUpTheConnection)
     ASSERT_TRUE(connection.Connect(u"127.0.0.1"_s, deaf.port()));
     ASSERT_TRUE(deaf.acceptOne());
     const QString line(32 * 1024 * 1024, u'x');
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_FALSE(connection.SendLine(line, u"(long line)"_s));
+    // Within the stall limit and a generous margin, not after the system's own limits (the
+    // unacknowledged-data limit is a minute).
+    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(connection.getErrText(), Common::GetErrorText(18));
     EXPECT_FALSE(connection.SocketIsConnected());
 }

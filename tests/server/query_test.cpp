@@ -126,6 +126,27 @@ TEST_F(Query, anAnswerCompleteInOneBlockKeepsNothingOpen)
     EXPECT_EQ(client.request(u"GNR|0"_s).value(0), u"NAK|0|Keine offene Abfrage zur Transaktion 0|1107|");
 }
 
+namespace {
+class QueryOfHalfAMillion : public Query
+{
+protected:
+    KlvServerOptions serverOptions() const override
+    {
+        KlvServerOptions o;
+        o.generatedRows = 500001;
+        return o;
+    }
+};
+} // namespace
+
+TEST_F(QueryOfHalfAMillion, aValueThatReadsLikeTheTidAQueryWouldHaveStaysAsItIs)
+{
+    // Complete in one block, the answer carries "0" where an open one would carry its tid (the
+    // first is 500001); a value that reads the same is a value.
+    const QStringList lines = client.request(exq(u"90:1"_s, u"ort,nummer,ort"_s, 200, false, 500000));
+    EXPECT_EQ(lines, (QStringList{u"BOD|0|EXQ|500001"_s, u"D|0|Dresden|500001|Dresden"_s, u"EOD|0|EXQ|1|1"_s}));
+}
+
 TEST_F(Query, breakDropsTheRestAndTheQueryCanStartAgain)
 {
     const Answer first = ask(exq(u"2:1"_s, u"nummer"_s, 50));

@@ -332,8 +332,10 @@ void KLVEditor::Break()
     }
     // A request of this editor that waits (a save, a record locked elsewhere) is broken off:
     // the server ends it early or has done it already, and its answer, which ends the
-    // request, says which.
-    const bool answerAwaited = m_result->breakRunning() == KLVDispatch::BreakOutcome::AfterSending;
+    // request, says which. With no answer within the break time-out the request fails with
+    // error 33: whether the server did it is not known.
+    const bool answerAwaited =
+        m_result->breakRunning() == KLVDispatch::BreakOutcome::AfterSending && m_result->runningBroken();
     m_result->SendCommandLine(builder().buildBRQ(m_editTid), m_editTid, false);
     if (!answerAwaited)
         takeCurrentError();

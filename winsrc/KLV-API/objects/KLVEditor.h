@@ -77,6 +77,11 @@ public:
     Q_INVOKABLE QString GetLastError() const;
     Q_INVOKABLE QSharedPointer<KLV> Session() const;
     // Goes out at once without waiting, also while another request of the editor waits.
+    // That request (a save, a delete, a release) keeps waiting for the server's answer, which
+    // tells what the server did: done, or refused as broken off (error 32). With no line
+    // within the connection's break time-out it fails with error 33, outcome unknown (the
+    // record may have been saved), and the connection is given up. Meanwhile the connection
+    // tells that it waits (KLVSockComm::awaitsAnswerAfterBreak).
     Q_INVOKABLE void Break();
     // Free texts go to the server in pieces of 2000 characters.
     Q_INVOKABLE bool SetFText(const QString& FieldName, const QString& FText, int Row = 0);

@@ -10,12 +10,17 @@
 #include "KLVSelection.h"
 #include "KLVSockComm.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 KLVQuery::KLVQuery(QObject* parent)
     : QObject(parent), m_result(new KLVResultSet(this)), m_lastError(QSharedPointer<KLVError>::create())
 {
     connect(m_result, &KLVResultSet::MessageReceived, this, &KLVQuery::routeMessage);
+    // Everything a query asks only reads: a break ends it at once.
+    m_result->setReadsOnly(true);
+    connect(m_result, &KLVResultSet::brokenOff, this, &KLVQuery::endAsBrokenOff);
 }
 
 KLVQuery::~KLVQuery()
@@ -496,6 +501,7 @@ void KLVQuery::newResult()
 {
     m_readError.reset();
     m_blocksFetched = 0;
+    m_breakSent = false;
 }
 
 bool KLVQuery::fetchNextBlock()
@@ -664,6 +670,20 @@ QStringList KLVQuery::GetFields() const
 // ---------------------------------------------------------------------------------------------
 // Break
 
+void KLVQuery::endAsBrokenOff()
+{
+    // The selection ends here: no further block is asked for, and the reason stays; a block
+    // asked for ahead is not wanted.
+    m_result->abandonAhead();
+    if (!m_readError || m_readError->ApiErrorCode() != 32) {
+        auto broken = QSharedPointer<KLVError>::create();
+        broken->SetError(0, Common::GetErrorText(32), m_result->Context());
+        broken->setApiErrorCode(32);
+        m_readError = broken;
+    }
+    m_lastError = m_readError;
+}
+
 void KLVQuery::Break()
 {
     Common::CallTrace trace("Query.", "Break");
@@ -671,22 +691,16 @@ void KLVQuery::Break()
     const bool processing = m_result->IsProcessing();
     if (!processing && Common::IsNoTID(m_tid))
         return;
-    // The selection ends here: no further block is asked for, and the reason stays. A command
-    // that waits goes on waiting for its answer; a block asked for ahead is not wanted.
-    const bool brokenBefore = m_result->runningBroken();
+    // The command that waits ends at once (its answer is skipped when it comes), and so does
+    // the selection.
     const KLVDispatch::BreakOutcome outcome = m_result->breakRunning();
-    m_result->abandonAhead();
-    auto broken = QSharedPointer<KLVError>::create();
-    broken->SetError(0, Common::GetErrorText(32), m_result->Context());
-    broken->setApiErrorCode(32);
-    m_readError = broken;
-    m_lastError = broken;
+    endAsBrokenOff();
     // A command that had not gone out yet is simply dropped: the server has nothing to break,
     // and whatever it is busy with belongs to someone else.
     if (outcome == KLVDispatch::BreakOutcome::BeforeSending)
         return;
-    // A command broken off before has had its BRQ; the server needs no second one.
-    if (brokenBefore)
+    // The selection has had its BRQ; the server needs no second one.
+    if (std::exchange(m_breakSent, true))
         return;
     KLVSockComm* connection = m_result->connection();
     if (!connection) {

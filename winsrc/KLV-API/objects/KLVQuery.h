@@ -173,8 +173,11 @@ public:
     Q_INVOKABLE QStringList GetFields() const;
 
     // Breaks the running request off and ends the selection: navigation then keeps the reason
-    // ("broken off") as its last error until the next start. A request whose line went out
-    // still ends with the server's answer (the records of a block that came stay readable).
+    // ("broken off", error 32) as its last error until the next start. The call that waits
+    // (a selection, a further block, a catalogue request, a lookup) returns at once with error
+    // 32; the records of blocks already read stay readable, and the answer that comes later
+    // is skipped. The selection gets one "BRQ". The session's Break, when it reaches a
+    // request of this query, ends it the same way.
     Q_INVOKABLE void Break();
     // The columns of the current result; null before the first query.
     Q_INVOKABLE QSharedPointer<KLVQueryMetaData> GetQueryMetaData() const { return m_metaData; }
@@ -270,6 +273,9 @@ private:
     // The shared field-value test: null when valid (value then holds the prepared value).
     QSharedPointer<KLVError> testFieldValue(const QString& typeCode, const QString& value, QString& prepared);
     bool serverVersionBelow(double version) const;
+    // A request of the query was broken off (by its Break or the session's): the selection
+    // ends as broken off.
+    void endAsBrokenOff();
     void routeMessage(const QSharedPointer<KLVMessage>& message);
 
     KLVResultSet* m_result;
@@ -288,6 +294,8 @@ private:
     // Further blocks fetched since the start: reading ahead begins after this many.
     static constexpr int ReadAheadAfterBlocks = 2;
     int m_blocksFetched = 0;
+    // The selection has had its BRQ.
+    bool m_breakSent = false;
     QSharedPointer<KLVQueryMetaData> m_metaData;
     QSharedPointer<KLVError> m_lastError;
     KLVMessageCollectors m_collectors;

@@ -65,6 +65,8 @@ const ErrorText kErrorTexts[] = {
     {30, u"Invalid lock behavior", u"Ungültiges Sperrverhalten"},
     {31, u"Field name missing", u"Feldname fehlt"},
     {32, u"Request broken off", u"Anforderung abgebrochen"},
+    {33, u"Outcome unknown: the server did not answer the broken-off request",
+     u"Ergebnis unbekannt: der Server hat die abgebrochene Anforderung nicht beantwortet"},
     {999, u"Undefined error", u"Undefinierter Fehler"},
 };
 

@@ -864,8 +864,9 @@ void KLV::Break()
     SessionTrace trace(u"KLV.Break"_s);
     ClearLastError();
     // Whatever runs on the connection (the session's own command or one of a query or an
-    // editor) is broken off: one still queued ends at once, one the server has goes on
-    // waiting for the server's answer, which the break makes come early.
+    // editor) is broken off as its own object's Break would: one still queued ends at once,
+    // and so does a query's; one that changes the server and went out goes on waiting for
+    // the server's answer, which the break makes come early.
     KLVDispatch* dispatch = m_connection->dispatcher();
     bool broke = false;
     if (KLVRequest* running = dispatch->head())

@@ -30,27 +30,43 @@ KLVDispatch::KLVDispatch(KLVSockComm* connection) : QObject(nullptr), m_connecti
     connect(connection, &KLVSockComm::activity, this, &KLVDispatch::onActivity);
 }
 
-void KLVDispatch::onDrainTimeout()
+KLVRequest* KLVDispatch::brokenWaiting() const
 {
     KLVRequest* request = head();
-    const bool brokenWaits = request && request->broken() &&
-                             (request->GetState() == KLVRequest::Waiting || request->GetState() == KLVRequest::Sending);
-    if (!m_draining && !brokenWaits)
+    return request && request->broken() && !request->readsOnly() &&
+                   (request->GetState() == KLVRequest::Waiting || request->GetState() == KLVRequest::Sending)
+               ? request
+               : nullptr;
+}
+
+void KLVDispatch::onDrainTimeout()
+{
+    KLVRequest* request = brokenWaiting();
+    if (!draining() && !request)
         return;
-    // The limit runs from the last line received: an answer that keeps coming is fine.
     const int limit = m_connection->breakDrainTimeout();
+    // A line that is here already is no line awaited: it is taken in first, and the limit
+    // runs from the last line still unread.
+    m_connection->Receive();
+    if (m_connection->lineReader().hasCompleteLine()) {
+        m_connection->noteLine();
+        m_drainTimer.start(limit);
+        schedule();
+        return;
+    }
+    // The limit runs from the last line received: an answer that keeps coming is fine.
     if (m_connection->msSinceLastLine() < limit) {
         m_drainTimer.start(int(limit - m_connection->msSinceLastLine()));
         return;
     }
-    if (m_draining) {
+    if (draining()) {
         closeConnection(u"the rest of an answer nobody reads did not come"_s);
     } else {
         // The server neither ended the broken command nor answers at all: nothing behind it
-        // could be told from its late answer.
+        // could be told from its late answer, and what it did is not known.
         removeRequest(request);
         if (KLVResultSet* rs = request->ResultSet())
-            rs->setLibraryError(32);
+            rs->setLibraryError(33);
         request->SetState(KLVRequest::Failed);
         closeConnection(u"no answer to a broken-off request"_s);
     }
@@ -96,7 +112,7 @@ void KLVDispatch::sendSuccessorEarly(KLVRequest* request)
     m_lookingAhead = true;
     const auto looked = qScopeGuard([this] { m_lookingAhead = false; });
     KLVResultSet* rs = request->ResultSet();
-    if (!rs || !request->claimed() || request->broken() || m_draining || m_drainAfterHead || m_queue.size() != 1 ||
+    if (!rs || !request->claimed() || request->broken() || draining() || m_drainAfterHead > 0 || m_queue.size() != 1 ||
         !rs->wantsSuccessor() || !m_connection->SocketIsConnected() || !answerIsWholeAndAsksForMore(request))
         return;
     // It goes out below, and the queue is being served or the answer's arrival serves it:
@@ -152,7 +168,7 @@ void KLVDispatch::claimed(KLVRequest* request)
 {
     // Nothing of its answer is here yet and the connection stands: a run of the queue now
     // would find nothing to do, and the answer's arrival starts one anyway.
-    if (head() == request && request->GetState() == KLVRequest::Waiting && !m_draining &&
+    if (head() == request && request->GetState() == KLVRequest::Waiting && !draining() &&
         m_connection->SocketIsConnected() && !m_connection->lineReader().overflowed() &&
         m_connection->lineReader().pendingBytes() == 0 && !m_connection->SocketHasData())
         return;
@@ -171,7 +187,7 @@ void KLVDispatch::AddRequest(KLVRequest* request)
 
 bool KLVDispatch::canStartAtOnce(const KLVRequest* request)
 {
-    return head() == request && m_queue.size() == 1 && request->GetState() == KLVRequest::Queued && !m_draining &&
+    return head() == request && m_queue.size() == 1 && request->GetState() == KLVRequest::Queued && !draining() &&
            !m_connection->lineReader().overflowed();
 }
 
@@ -241,6 +257,8 @@ void KLVDispatch::RemoveRequest()
 void KLVDispatch::removeRequest(KLVRequest* request)
 {
     const bool wasHead = head() == request;
+    // Its answer, a time-out or the end of the connection ends it.
+    const bool brokenWaitEnds = wasHead && request->broken() && !request->readsOnly();
     for (qsizetype i = m_queue.size() - 1; i >= 0; --i) {
         if (!m_queue[i] || m_queue[i] == request)
             m_queue.removeAt(i);
@@ -249,8 +267,13 @@ void KLVDispatch::removeRequest(KLVRequest* request)
         return;
     m_requestTimer.stop();
     m_lookedAtBytes = -1;
-    if (std::exchange(m_drainAfterHead, false))
-        startDrain();
+    if (brokenWaitEnds) {
+        if (!draining())
+            m_drainTimer.stop();
+        Q_EMIT m_connection->answerAwaitedAfterBreak(false);
+    }
+    if (const int behind = std::exchange(m_drainAfterHead, 0); behind > 0)
+        startDrain(behind);
     else if (KLVRequest* next = head(); next && next->GetState() == KLVRequest::Waiting)
         restartRequestTimer(); // its line went out while the one before was read
 }
@@ -268,33 +291,85 @@ KLVDispatch::BreakOutcome KLVDispatch::breakRequest(KLVRequest* request)
     if (!m_queue.contains(QPointer<KLVRequest>(request)))
         return BreakOutcome::NotRunning;
     const int state = request->GetState();
-    if (head() == request && (state == KLVRequest::Sending || state == KLVRequest::Waiting)) {
+    const bool lineWentOut = state == KLVRequest::Sending || state == KLVRequest::Waiting;
+    const bool isHead = head() == request;
+    const QPointer<KLVResultSet> rs = request->ResultSet();
+    if (lineWentOut && isHead && !request->readsOnly()) {
         // The server has the command: its answer, whole or ended early by the break, is still
         // this request's, and what it did (a record saved) is not undone by the break.
         if (!request->broken()) {
             Common::WriteTrace(u"Request broken off: it waits for the server's answer"_s);
             request->markBroken();
-            m_connection->noteLine();
-            if (!m_draining)
+            if (!draining()) {
+                m_connection->noteLine();
                 m_drainTimer.start(m_connection->breakDrainTimeout());
+            }
+            Q_EMIT m_connection->answerAwaitedAfterBreak(true);
+            // Lines that are here already are taken in now.
+            schedule();
+            if (rs)
+                rs->noteBroken(false);
         }
         return BreakOutcome::AfterSending;
     }
-    // Nothing of it reached the server: it simply ends.
+    if (lineWentOut && isHead && state == KLVRequest::Waiting) {
+        // A request that only reads takes in the lines of its answer that are here already,
+        // at once (held back or not): when they end it, it ends with them; else it ends as
+        // broken off, and the rest is skipped when it comes (endBrokenRead).
+        if (!request->broken()) {
+            Common::WriteTrace(u"Request broken off: it ends with the lines received"_s);
+            request->markBroken();
+            schedule();
+            if (rs)
+                rs->noteBroken(true);
+        }
+        return BreakOutcome::AfterSending;
+    }
+    // Its line is still going out (its answer is skipped when it comes), or nothing of it
+    // reached the server: it ends now.
+    removeRequest(request);
+    if (rs)
+        rs->setLibraryError(32);
+    request->SetState(KLVRequest::Failed);
+    if (lineWentOut && isHead)
+        startDrain();
+    else if (lineWentOut)
+        ++m_drainAfterHead; // sent ahead: its answer comes behind the head's
+    schedule();
+    if (rs)
+        rs->noteBroken(true);
+    return lineWentOut ? BreakOutcome::AfterSending : BreakOutcome::BeforeSending;
+}
+
+bool KLVDispatch::brokenRead(const KLVRequest* request)
+{
+    return request->broken() && request->readsOnly() && request->GetState() == KLVRequest::Waiting;
+}
+
+void KLVDispatch::endBrokenRead(KLVRequest* request)
+{
+    // The lines received are taken in and did not end its answer: the rest, when it comes,
+    // is skipped, so that the connection stays in step, and nobody waits for it.
+    Common::WriteTrace(u"Broken-off request ended: the rest of its answer is skipped"_s);
     removeRequest(request);
     if (KLVResultSet* rs = request->ResultSet())
         rs->setLibraryError(32);
     request->SetState(KLVRequest::Failed);
-    schedule();
-    return BreakOutcome::BeforeSending;
+    startDrain();
 }
 
-void KLVDispatch::startDrain()
+void KLVDispatch::startDrain(int answers)
 {
     Common::WriteTrace(u"The rest of an answer nobody reads is skipped"_s);
-    m_draining = true;
-    m_connection->noteLine();
-    m_drainTimer.start(m_connection->breakDrainTimeout());
+    // The limit runs while a line is awaited: from now, or from the last line of the answer
+    // skipped before.
+    if (!draining() && !brokenWaiting()) {
+        m_connection->noteLine();
+        m_drainTimer.start(m_connection->breakDrainTimeout());
+    }
+    m_drainAnswers += answers;
+    // Lines of it that are here already are skipped now.
+    schedule();
 }
 
 void KLVDispatch::abandon(KLVRequest* request)
@@ -306,7 +381,7 @@ void KLVDispatch::abandon(KLVRequest* request)
     const bool behindHead = head() != request;
     removeRequest(request);
     if (lineWentOut && behindHead)
-        m_drainAfterHead = true; // its answer comes behind the head's
+        ++m_drainAfterHead; // its answer comes behind the head's
     else if (lineWentOut)
         startDrain();
     request->SetState(KLVRequest::Failed);
@@ -326,11 +401,14 @@ void KLVDispatch::startIfIdle(KLVRequest* request)
 
 void KLVDispatch::failAll(bool notify)
 {
+    const bool brokenWaitEnds = brokenWaiting() != nullptr;
     m_requestTimer.stop();
     m_drainTimer.stop();
-    m_draining = false;
-    m_drainAfterHead = false;
+    m_drainAnswers = 0;
+    m_drainAfterHead = 0;
     m_answerOwed = false;
+    if (brokenWaitEnds)
+        Q_EMIT m_connection->answerAwaitedAfterBreak(false);
     const QList<QPointer<KLVRequest>> queue = std::exchange(m_queue, {});
     for (const QPointer<KLVRequest>& pointer : queue) {
         KLVRequest* request = pointer;
@@ -354,6 +432,10 @@ void KLVDispatch::closeConnection(const QString& why)
     Common::WriteTrace(u"Connection given up: "_s + why);
     m_connection->abortConnection();
     failAll(true);
+    // Whoever watches the connection (a wait, the program's main window) looks again, once
+    // the queue is through with it.
+    QMetaObject::invokeMethod(
+        m_connection, [connection = m_connection] { Q_EMIT connection->activity(); }, Qt::QueuedConnection);
 }
 
 void KLVDispatch::failOutOfStep(KLVRequest* request, const QString& detail)
@@ -375,10 +457,12 @@ bool KLVDispatch::serveDrain()
         if (!line.isEmpty())
             Common::WriteTrace(u"Line of a broken-off answer skipped"_s);
         if (isAnswerEndCode(code)) {
+            if (--m_drainAnswers > 0)
+                continue; // the end of one of several answers skipped
             // Anything behind this end line is no answer to anything: the next command, or the
             // idle queue, finds it and gives the connection up.
-            m_draining = false;
-            m_drainTimer.stop();
+            if (!brokenWaiting())
+                m_drainTimer.stop();
             return true;
         }
         if (code == "END") {
@@ -389,7 +473,7 @@ bool KLVDispatch::serveDrain()
     if (m_connection->lineReader().overflowed())
         return true;
     if (!m_connection->SocketIsConnected()) {
-        m_draining = false;
+        m_drainAnswers = 0;
         m_drainTimer.stop();
         return true;
     }
@@ -459,6 +543,10 @@ bool KLVDispatch::serve(KLVRequest* request)
         if (!m_connection->takeLineView(line, &source)) {
             if (m_connection->lineReader().overflowed())
                 return true;
+            if (brokenRead(request)) {
+                endBrokenRead(request);
+                return true;
+            }
             if (m_connection->SocketIsConnected())
                 return false; // nothing complete yet
             // The connection is gone and nothing it delivered is left: the answer cannot end.
@@ -527,15 +615,20 @@ void KLVDispatch::T_Timer()
             lineTooLong();
             continue;
         }
-        if (m_draining && !serveDrain())
+        if (draining() && !serveDrain()) {
+            // A broken-off request whose answer comes behind the one skipped takes in nothing
+            // now: it ends, and its answer is skipped too.
+            if (KLVRequest* request = head(); request && brokenRead(request))
+                endBrokenRead(request);
             return;
+        }
         KLVRequest* request = head();
         if (!request) {
             // Nothing is out and nothing is owed: what arrives now answers no command, and the
             // answer of the next one could not be told from it. A line awaited outside the
             // queue (the greeting), or the answer of a command sent without reading it, is
             // its reader's.
-            if (!m_draining && !m_answerOwed && !m_connection->readingDirectly() && m_connection->SocketIsConnected() &&
+            if (!draining() && !m_answerOwed && !m_connection->readingDirectly() && m_connection->SocketIsConnected() &&
                 m_connection->hasUnreadData(true))
                 closeConnection(u"the stream is out of step (data that no command waits for)"_s);
             return;

@@ -15,10 +15,21 @@
 // answer that arrives with the real one fails the request instead of answering it. A
 // connection that closes fails every request waiting on it at once.
 //
-// A request broken off after its line went out keeps waiting for its answer: the server ends
-// it early (its refusal of the broken command) or has finished it already, and either is the
-// request's outcome. Only when no line of it comes within the connection's break time-out is
-// the connection given up and the request failed as broken off.
+// A request that only reads (a query's) and is broken off ends at once as broken off (error
+// 32), also after its line went out: the answer it would have read is skipped when it comes,
+// up to its end line, so the connection stays in step, and nobody waits for it. Commands
+// queued meanwhile wait behind that skip. Only when no line comes within the connection's
+// break time-out of the last one is the connection given up (the commands waiting fail with
+// error 5).
+//
+// A request that changes the server, broken off after its line went out, keeps waiting for
+// its answer: the server ends it early (its refusal of the broken command) or has finished it
+// already, and either is the request's outcome. When no line of it comes within the break
+// time-out, the connection is given up and the request fails with error 33: its outcome is
+// not known. The connection tells while such a wait runs (answerAwaitedAfterBreak).
+//
+// Either time-out runs only while a line is really awaited: lines already received are
+// taken in at once, and the limit counts from the last line still unread.
 //
 // A request sent ahead (the next block of a selection, asked for while its caller still reads
 // the block before) is served like any other, with one difference: its lines stay in the
@@ -62,9 +73,14 @@ public:
 
     // A request that goes away leaves the queue.
     void forget(KLVRequest* request);
-    // Breaks request off: one still queued ends at once (error 32); one whose line went out
-    // is marked broken and goes on waiting for its answer, within the break time-out.
+    // Breaks request off: one still queued ends at once (error 32), and so does one that
+    // only reads, whose answer is then skipped; one that changes the server and whose line
+    // went out is marked broken and goes on waiting for its answer, within the break
+    // time-out. The request's result set is told (KLVResultSet::brokenOff).
     BreakOutcome breakRequest(KLVRequest* request);
+    // The request that changes the server, broken off after its line went out, that waits
+    // for its answer; null when none does.
+    KLVRequest* brokenWaiting() const;
     // A request sent ahead that nobody will claim leaves the queue: one still queued at once,
     // one whose line went out once the rest of its answer has been skipped.
     void abandon(KLVRequest* request);
@@ -83,7 +99,7 @@ public:
     // True while a run of T_Timer is due.
     bool timerActive() const { return m_scheduled; }
     // True while the rest of a broken-off answer is being skipped.
-    bool draining() const { return m_draining; }
+    bool draining() const { return m_drainAnswers > 0; }
 
 private:
     void schedule();
@@ -94,12 +110,16 @@ private:
     void settleAnswerEnd(KLVRequest* request);
     void failOutOfStep(KLVRequest* request, const QString& detail);
     bool serveDrain();
+    // A request that only reads, broken off, that still takes in the lines received.
+    static bool brokenRead(const KLVRequest* request);
+    void endBrokenRead(KLVRequest* request);
     void closeConnection(const QString& why);
     void lineTooLong();
     void restartRequestTimer();
     void onRequestTimeout();
     void onDrainTimeout();
-    void startDrain();
+    // The answers of answers requests nobody reads are skipped, up to their end lines.
+    void startDrain(int answers = 1);
     // request is the only one, queued, and nothing is being skipped: it may be sent now.
     bool canStartAtOnce(const KLVRequest* request);
     // A request sent ahead whose lines wait until it is claimed or another needs the line.
@@ -113,15 +133,15 @@ private:
     QList<QPointer<KLVRequest>> m_queue;
     bool m_scheduled = false;
     QTimer m_requestTimer;
-    // The rest of an answer nobody reads is being skipped; any end line ends it.
-    bool m_draining = false;
+    // Answers nobody reads that are being skipped: each end line ends one.
+    int m_drainAnswers = 0;
     // Bounds the skip, and the wait of a broken-off request for its answer.
     QTimer m_drainTimer;
     // A command went out without waiting for its answer, which a read-only request is to read.
     bool m_answerOwed = false;
-    // A request behind the head went out and was abandoned: its answer, behind the head's,
-    // is skipped once the head is through.
-    bool m_drainAfterHead = false;
+    // Requests behind the head went out and were abandoned: their answers, behind the
+    // head's, are skipped once the head is through.
+    int m_drainAfterHead = 0;
     // What had been received when the queue last looked for a whole answer.
     qint64 m_lookedAtBytes = -1;
     // Runs of T_Timer in progress (it may be entered again from a handler it calls).

@@ -5,8 +5,13 @@
 //
 // ApiErrorCode tells a program which of the library's own errors it is (the code whose text
 // Message holds, see the error texts: 1 unexpected answer, 4 no connection, 5 connection
-// aborted, 12 wrong transaction id, 17 request timed out, 18 cannot send, 32 broken off, ...);
-// it is 0 for errors of the server and when there is no error.
+// aborted, 12 wrong transaction id, 17 request timed out, 18 cannot send, 32 broken off, 33
+// outcome unknown, ...); it is 0 for errors of the server and when there is no error.
+//
+// 33 ends a request that changes the server (a save, a delete, a commit, a lock, a shell
+// command) which was broken off after its line went out and whose answer did not come within
+// the connection's break time-out: the server may have done it or not, so the caller must not
+// report it as failed (the record may have been saved). The connection is given up then.
 //
 // When errors are cleared: every operation of the session, a query or an editor that sends a
 // command or moves the record pointer starts with a fresh, empty last error, so after the

@@ -52,6 +52,7 @@ void KLVRequest::Start(int type, KLVResultSet* resultSet, KLVSockComm* connectio
     m_cmdLine = resultSet->GetCurrCmdLine(false);
     m_cmdLine4Log = resultSet->GetCurrCmdLine(true);
     m_requestTid = resultSet->requestTID();
+    m_readsOnly = resultSet->readsOnly() && resultSet->batchCount() == 0;
 
     KLVDispatch* dispatch = connection->dispatcher();
     if (type == SendOnly) {

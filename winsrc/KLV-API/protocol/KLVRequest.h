@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -48,11 +49,21 @@ public:
     // source, when given, is the received chunk the line lies in.
     void ReceiveLine(QByteArrayView line, bool connected, const QByteArray* source = nullptr);
 
+    // The request only reads (a selection, a further block, a catalogue or a lookup): a break
+    // ends it at once, and its answer is skipped when it comes. One that changes the server
+    // keeps waiting for its answer after a break, which tells what the server did.
+    bool readsOnly() const { return m_readsOnly; }
+
     // The caller broke the request off after its line went out: it still waits for its
     // answer, which the server ends early (with its refusal of the broken command) or gives
     // in full.
-    void markBroken() { m_broken = true; }
+    void markBroken()
+    {
+        m_broken = true;
+        m_sinceBreak.start();
+    }
     bool broken() const { return m_broken; }
+    qint64 msSinceBreak() const { return m_sinceBreak.isValid() ? m_sinceBreak.elapsed() : 0; }
 
     // A request sent ahead of its caller's need (the next block of a selection): its answer
     // is left in the connection until the caller claims it, or until another request needs
@@ -85,6 +96,8 @@ private:
     QString m_requestTid;
     Leftover m_leftover = Leftover::None;
     bool m_broken = false;
+    bool m_readsOnly = false;
+    QElapsedTimer m_sinceBreak;
     bool m_ahead = false;
     bool m_claimed = false;
     bool m_successorSent = false;

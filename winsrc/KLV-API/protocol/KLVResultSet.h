@@ -67,13 +67,22 @@ public:
     int batchCount() const { return m_batchCount; }
     // Reads an answer without sending anything.
     bool ReceiveAnswer(const QString& tid);
+    // Every command of this result set only reads (a query's): a break ends its request at
+    // once, also after its line went out. Otherwise a request whose line went out keeps
+    // waiting for its answer after a break (see breakRunning).
+    void setReadsOnly(bool on) { m_readsOnly = on; }
+    bool readsOnly() const { return m_readsOnly; }
     // Breaks this result set's running request off: one still queued ends at once (error
-    // 32); one whose line went out goes on waiting for the server's answer, which decides
-    // its outcome (a refusal of the broken command fails it with the server's words and the
-    // library's code 32).
+    // 32), and so does one that only reads (its answer is skipped when it comes); one that
+    // changes the server and whose line went out goes on waiting for the server's answer,
+    // which decides its outcome (a refusal of the broken command fails it with the server's
+    // words and the library's code 32; no line within the break time-out, error 33).
     KLVDispatch::BreakOutcome breakRunning();
     // True while the running request waits for its answer after a break of it went out.
     bool runningBroken() const;
+    // The queue broke a request of this result set off (whoever asked for the break): tells
+    // the owner, with brokenOff.
+    void noteBroken(bool endedAtOnce) { Q_EMIT brokenOff(endedAtOnce); }
 
     // Reading ahead: the next block of a selection asked for while the caller still reads the
     // one before, so that the server works on it meanwhile. sendAhead queues line (sent at
@@ -169,6 +178,10 @@ public:
 
 Q_SIGNALS:
     void MessageReceived(const QSharedPointer<KLVMessage>& message);
+    // A request of this result set was broken off: by its owner's Break or by the session's,
+    // which breaks whatever runs on the connection. endedAtOnce tells that it ended (error
+    // 32) rather than waiting on for the server's answer.
+    void brokenOff(bool endedAtOnce);
 
 private:
     // Bytes that records lie in: a received chunk, shared, or a block of the result set's own
@@ -236,6 +249,7 @@ private:
     QByteArray m_answerOwnTid;
     bool m_answerHasTid = false;
     bool m_processing = false;
+    bool m_readsOnly = false;
     bool m_unicode = false;
     bool m_answerEnded = false;
     bool m_answerRefused = false;

@@ -2,6 +2,7 @@
 #include "AnsiCodec.h"
 #include "Common.h"
 #include "KLVDispatch.h"
+#include "KLVRequest.h"
 #include "KLVWait.h"
 #include "UserSettings.h"
 
@@ -210,6 +211,19 @@ void KLVSockComm::abortConnection()
 {
     writeLog(u"Disconnect"_s);
     closeSocket();
+}
+
+bool KLVSockComm::awaitsAnswerAfterBreak(AwaitedAnswer* awaited) const
+{
+    const KLVRequest* request = m_dispatch ? m_dispatch->brokenWaiting() : nullptr;
+    if (!request)
+        return false;
+    if (awaited) {
+        awaited->command = request->CmdLine().section(u'|', 0, 0);
+        awaited->msSinceBreak = request->msSinceBreak();
+        awaited->msLeft = std::max<qint64>(0, m_breakDrainTimeoutMs - msSinceLastLine());
+    }
+    return true;
 }
 
 QString KLVSockComm::LocalHostName() const

@@ -132,9 +132,26 @@ public:
     void noteLine() { m_lastLine.restart(); }
     qint64 msSinceLastLine() const { return m_lastLine.isValid() ? m_lastLine.elapsed() : 0; }
 
+    // A request that changes the server (a save, a delete, a commit, a lock, a shell command),
+    // broken off after its line went out, waits for the server's answer, which tells what the
+    // server did: what a window shows meanwhile.
+    struct AwaitedAnswer
+    {
+        QString command; // the command word of the line it sent ("COM", "TA", "XSH", ...)
+        qint64 msSinceBreak = 0;
+        // Until the connection is given up and the request fails with error 33 (outcome
+        // unknown), unless a line comes: the limit runs from the last line received.
+        qint64 msLeft = 0;
+    };
+    // True while such a request waits; what and how long in awaited.
+    bool awaitsAnswerAfterBreak(AwaitedAnswer* awaited = nullptr) const;
+
 Q_SIGNALS:
     // Some bytes arrived, or the connection ended: waits and the queue look again.
     void activity();
+    // A wait of a broken-off request that changes the server began (true) or ended (false),
+    // by its answer, the break time-out or the connection's end.
+    void answerAwaitedAfterBreak(bool awaiting);
 
 private:
     void writeLog(const QString& entry);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <array>
@@ -115,4 +116,15 @@ bool Languages::InstallQtTranslations(const QString& code)
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+void Languages::UseSystemLocale()
+{
+    QLocale::setDefault(QLocale::system());
+}
+
+void Languages::UseLocaleOf(const QString& code)
+{
+    const QLocale chosen(code);
+    QLocale::setDefault(chosen.language() == QLocale::system().language() ? QLocale::system() : chosen);
 }

@@ -27,4 +27,12 @@ public:
     // an earlier call loaded. False when there are none for the language: Qt's texts are
     // English then.
     static bool InstallQtTranslations(const QString& code);
+
+    // The locale Qt formats with where nobody names one (sizes and dates in the file dialog,
+    // numbers in the status bar, the collation of lists): the system's, at the start.
+    static void UseSystemLocale();
+
+    // That locale after the command line chose the language of code: the system's when it
+    // speaks that language (its country's formats kept), else the language's own.
+    static void UseLocaleOf(const QString& code);
 };

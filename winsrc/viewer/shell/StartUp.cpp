@@ -3,6 +3,7 @@
 #include "AboutDialog.h"
 #include "AppContext.h"
 #include "Common.h"
+#include "FileDialogLanguage.h"
 #include "KLVViewerWindow.h"
 #include "Languages.h"
 #include "MainModul.h"
@@ -25,14 +26,19 @@ std::optional<int> StartUp::Main(const QStringList& words)
     int langId = MainModul::GetPrimaryLangId(Common::UserLanguageId());
     MainModul::LangIdToCode(langId);
     const QString startLanguage = m_context.UILanguage;
-    // Qt's own texts (the buttons of every message box and file dialog) follow the program's.
+    // Qt's own texts (the buttons of every message box and file dialog) follow the program's
+    // language, and so do the sizes and dates Qt's file dialog shows.
     Languages::InstallQtTranslations(startLanguage);
+    Languages::UseSystemLocale();
+    FileDialogLanguage::Install();
 
     if (!MainModul::LoadMessageFile())
         return 1;
     const CommandLine::Result parsed = MainModul::ParseCommandLine(words);
-    if (m_context.UILanguage != startLanguage)
+    if (m_context.UILanguage != startLanguage) {
         Languages::InstallQtTranslations(m_context.UILanguage);
+        Languages::UseLocaleOf(m_context.UILanguage);
+    }
     if (parsed.outcome != CommandLine::Outcome::Start)
         return ShowUsageAndExit(parsed.usageText);
     if (m_context.UILanguage != startLanguage && !MainModul::LoadMessageFile())
