@@ -6,6 +6,7 @@
 #include "FontSettings.h"
 #include "LayoutStore.h"
 #include "MainMenus.h"
+#include "PaneSplitter.h"
 #include "QueryStatusBar.h"
 #include "ResultPane.h"
 #include "SettingsStore.h"
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -148,6 +151,47 @@ private Q_SLOTS:
         QCOMPARE(tables->height(), t.height());
         QCOMPARE(results->height(), r + 100);
         QVERIFY2(WindowGeometry::problems(&form).isEmpty(), qPrintable(WindowGeometry::problems(&form).join(u"\n"_s)));
+
+        // Squeezed to its least size and back: every pane has its size again.
+        form.resize(100, 100);
+        form.resize(1000, 700);
+        QCOMPARE(tables->size(), QSize(t.width() + 100, t.height()));
+        QCOMPARE(fields->width(), f.width() + 100);
+        QCOMPARE(results->height(), r + 100);
+    }
+
+    void aSplitterGivesBackWhatASqueezeTookFromAPane_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("shared") << true;
+        QTest::newRow("to the second pane") << false;
+    }
+
+    void aSplitterGivesBackWhatASqueezeTookFromAPane()
+    {
+        QFETCH(bool, shared);
+        PaneSplitter splitter(Qt::Horizontal, shared ? PaneSplitter::Change::Shared : PaneSplitter::Change::ToSecond);
+        for (int i = 0; i < 2; ++i) {
+            auto* pane = new QWidget;
+            pane->setMinimumWidth(50);
+            splitter.addWidget(pane);
+        }
+        splitter.resize(600 + splitter.handleWidth(), 100);
+        splitter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+        // The user's choice: the first pane narrow (shared) or wide (the second takes changes).
+        const int first = shared ? 100 : 450;
+        UserInput::dragSplitter(&splitter, 1, first - splitter.sizes().value(0));
+        const QList<int> chosen = splitter.sizes();
+        QCOMPARE(chosen.value(0), first);
+
+        // Squeezed: shared, the first pane would lose 200 of its 100; either way it stops at
+        // its minimum or where the second has its own.
+        splitter.resize(200 + splitter.handleWidth(), 100);
+        QCOMPARE(splitter.sizes().value(0), shared ? 50 : 150);
+        splitter.resize(600 + splitter.handleWidth(), 100);
+        QCOMPARE(splitter.sizes(), chosen);
+        QCOMPARE(splitter.wantedFirstSize(), first);
     }
 
     void aNormalWindowSnapsBackToTheSmallestSizeAndKeepsItsPanes()
@@ -270,6 +314,140 @@ private Q_SLOTS:
         QCOMPARE(form->tabellenListe()->size(), tables);
         // The window's own size came back as well, and the other panes fit around the lists.
         QVERIFY2(faultsOf(form).isEmpty(), qPrintable(faultsOf(form).join(u"\n"_s)));
+    }
+
+    void theTableListKeepsItsRowsWhenAMaximisedChildComesAndGoesAndAfterTile()
+    {
+        QVERIFY(logOn());
+        QMdiSubWindow* sub = frameOf(form);
+        sub->showMaximized();
+        QTRY_VERIFY(sub->isMaximized());
+        // The lists have half the height they share with the result list: more than the
+        // window has room for in its normal size.
+        QTreeWidget* tables = form->tabellenListe();
+        const int height = tables->height();
+        const int width = tables->width();
+        QVERIFY(height > form->sizeHint().height() / 2);
+
+        // Information > Enumerations opens maximised over the window; its OK closes it.
+        QMdiArea* area = viewer.window->mdiArea();
+        QVERIFY(UserInput::chooseMenuEntry(viewer.window->menuBar(), menu(u"InfoMenue"_s),
+                                           viewer.window->menus().action(u"AufzInfoMenue"_s)));
+        QMdiSubWindow* info = area->activeSubWindow();
+        QVERIFY(info && info != sub);
+        QTRY_VERIFY(info->isMaximized());
+        QTest::mouseClick(info->findChild<QPushButton*>(u"OKButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(area->subWindowList().size(), 1);
+        QTRY_VERIFY(sub->isMaximized());
+        QCOMPARE(tables->height(), height);
+        QCOMPARE(tables->width(), width);
+
+        // Tiled, the window fills the frame less its title bar: the lists keep their height.
+        QVERIFY(chooseWindowEntry(u"FensterHorizontalAnordnenMenue"_s));
+        QTRY_VERIFY(!sub->isMaximized());
+        QCOMPARE(tables->height(), height);
+        QVERIFY2(faultsOf(form).isEmpty(), qPrintable(faultsOf(form).join(u"\n"_s)));
+
+        // The next start opens the window maximised, as a start does, with the same rows; the
+        // width the tiled window took from the lists is theirs again, half and half.
+        QVERIFY(closeViewer());
+        QCOMPARE(stored(u"TableListHeight"_s).toInt(), qRound(Twips::fromPixelsY(height)));
+        QVERIFY(logOnAgain());
+        QCOMPARE(form->tabellenListe()->height(), height);
+        QVERIFY2(std::abs(form->tabellenListe()->width() - width) <= 1,
+                 qPrintable(u"%1 for %2"_s.arg(form->tabellenListe()->width()).arg(width)));
+    }
+
+    void aWidthAWindowAtItsLeastSizeSqueezedComesBackInAWideOne()
+    {
+        QVERIFY(logOn());
+        QMdiSubWindow* sub = frameOf(form);
+        QTRY_VERIFY(sub->isMaximized());
+        QWidget* tables = form->tabellenListe();
+        // A narrow table list, chosen in the maximised window; the window closed at its least
+        // size, where the list had to give more than it had.
+        UserInput::dragSplitter(form->tablesAndFields(), 1, tables->minimumWidth() + 60 - tables->width());
+        const int width = tables->width();
+        sub->showNormal();
+        sub->resize(100, 100);
+        QTRY_COMPARE(tables->width(), tables->minimumWidth());
+        QVERIFY(closeViewer());
+
+        QVERIFY(logOnAgain());
+        QTRY_VERIFY(frameOf(form)->isMaximized());
+        QVERIFY2(std::abs(form->tabellenListe()->width() - width) <= 1,
+                 qPrintable(u"%1 for %2"_s.arg(form->tabellenListe()->width()).arg(width)));
+    }
+
+    void aStoredSizeTheWindowHasNoRoomForGivesWayToTheDefaultShare()
+    {
+        // Taken in a window far larger than the one it comes back in.
+        store(u"TableListHeight"_s, 30000);
+        store(u"TableListWidth"_s, 30000);
+        QVERIFY(logOn(QString(), false));
+        QWidget* tables = form->tabellenListe();
+        QWidget* fields = form->feldListe();
+        QWidget* results = form->resultPane();
+        // The lists share the width, and have half the height they share with the result list.
+        QVERIFY2(std::abs(tables->width() - fields->width()) <= 1,
+                 qPrintable(u"%1 and %2"_s.arg(tables->width()).arg(fields->width())));
+        QVERIFY2(std::abs(tables->height() - results->height()) <= 1,
+                 qPrintable(u"%1 and %2"_s.arg(tables->height()).arg(results->height())));
+        QVERIFY(results->height() > results->minimumHeight());
+
+        // One below the list's minimum is enlarged to it.
+        QVERIFY(closeViewer());
+        store(u"TableListHeight"_s, 30);
+        QVERIFY(logOnAgain());
+        QCOMPARE(form->tabellenListe()->height(), form->tabellenListe()->minimumHeight());
+    }
+
+    void aMinimisedWindowIsAnIconBarAndComesBackAsItWas()
+    {
+        QVERIFY(logOn());
+        QMdiSubWindow* sub = frameOf(form);
+        sub->showNormal();
+        QTRY_VERIFY(!sub->isMaximized());
+        const QRect normal = sub->geometry();
+        const QSize least = sub->minimumSize();
+        QVERIFY(least.width() > 300);
+
+        // The minimise button of its title bar.
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        option.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+        option.titleBarFlags = sub->windowFlags();
+        option.titleBarState = int(sub->windowState());
+        option.subControls = QStyle::SC_All;
+        const QRect button =
+            sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarMinButton, sub);
+        QVERIFY(button.isValid());
+        // The frame knows its button by the pointer over it.
+        QTest::mouseMove(sub, button.center());
+        QTest::mouseClick(sub, Qt::LeftButton, {}, button.center());
+        QTRY_VERIFY(sub->isMinimized());
+        QTest::qWait(50); // the frame's deferred work, done
+        // The title bar alone, in a small bar.
+        const int titleBar = option.rect.height();
+        QVERIFY2(sub->height() <= 2 * titleBar && sub->width() < least.width(),
+                 qPrintable(u"%1x%2"_s.arg(sub->width()).arg(sub->height())));
+        QVERIFY(!form->isVisible());
+
+        // Restored, it stands where it stood, at its least size or more.
+        sub->showNormal();
+        QTRY_COMPARE(sub->geometry(), normal);
+        QTRY_COMPARE(sub->minimumSize(), least);
+        QVERIFY2(faultsOf(form).isEmpty(), qPrintable(faultsOf(form).join(u"\n"_s)));
+
+        // A new window beside a minimised one opens minimised, as the bar.
+        sub->showMinimized();
+        QTRY_VERIFY(sub->isMinimized());
+        QVERIFY(chooseWindowEntry(u"NeuesQueryFensterMenue"_s));
+        QTRY_COMPARE(forms().size(), 2);
+        QMdiSubWindow* again = frameOf(forms().last());
+        QTRY_VERIFY(again->isMinimized());
+        QTest::qWait(50);
+        QVERIFY2(again->height() <= 2 * titleBar, qPrintable(QString::number(again->height())));
     }
 
     void theUpperListsStayReadableWhenTheWindowShrinks()
@@ -431,7 +609,9 @@ private Q_SLOTS:
         QTest::keyClick(tables, Qt::Key_F5);
         QVERIFY(arrived->load());
         QVERIFY(!form->isBusy());
-        QCOMPARE(form->panelText(4), GetMessageTextByNr(35));
+        // In short in the panel, in full in its tool tip.
+        QCOMPARE(form->panelText(4), GetMessageTextByNr(36));
+        QVERIFY(form->statusBar()->panel(4)->toolTipText().contains(GetMessageTextByNr(35)));
         QVERIFY(waitForLine(server, u"BRQ|0"_s) || !linesStartingWith(server, u"BRQ|"_s).isEmpty());
         // The window works on: the next F5 fills the list.
         server.setScript({});

@@ -2,6 +2,8 @@
 // row's tag, Break within a block, a second run and a close while one runs, refused runs,
 // server messages, sorting and copying, the result columns, and the hand-off of a record.
 #include "MainMenus.h"
+#include "QueryStatusBar.h"
+#include "StatusPanel.h"
 #include "TestEnvironment.h"
 #include "ViewerEinstellungenDialog.h"
 #include "ViewerTest.h"
@@ -153,9 +155,25 @@ private Q_SLOTS:
         QCOMPARE(queries(server).size(), 1);
         // The break ends the wait at once; its line reaches the server a moment later.
         QTRY_VERIFY(!linesStartingWith(server, u"BRQ|"_s).isEmpty());
-        // The count says that the run was broken off: the rows shown are not all there are.
+        // The count says that the run was broken off: the rows shown are not all there are;
+        // in short, and in full in the panel's tool tip.
         QVERIFY(form->panelText(4).startsWith(u"200 "_s));
-        QVERIFY2(form->panelText(4).endsWith(u" - "_s + GetMessageTextByNr(35)), qPrintable(form->panelText(4)));
+        QVERIFY2(form->panelText(4).endsWith(u" - "_s + GetMessageTextByNr(36)), qPrintable(form->panelText(4)));
+        QVERIFY(form->statusBar()->panel(4)->toolTipText().contains(GetMessageTextByNr(35)));
+        // At the window's designed width (its least one, which is a little more) every fitted
+        // panel shows its text whole, and the messages and selection panels keep some room.
+        auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        sub->showNormal();
+        sub->resize(sub->size() - form->size() + form->sizeHint());
+        QTRY_VERIFY(form->width() <= std::max(form->sizeHint().width(), form->minimumWidth()) + 16);
+        QTRY_VERIFY(form->statusBar()->panel(4)->shownText() == form->panelText(4));
+        for (int p = 1; p <= 4; ++p) {
+            const StatusPanel* panel = form->statusBar()->panel(p);
+            QVERIFY2(panel->shownText() == panel->text(), qPrintable(panel->shownText() + u" of "_s + panel->text()));
+        }
+        for (int p = 5; p <= 6; ++p)
+            QVERIFY(form->statusBar()->panel(p)->width() >=
+                    QueryStatusBar::MessageChars * form->statusBar()->panel(p)->fontMetrics().averageCharWidth());
         QVERIFY(boxes.texts.isEmpty());
         QVERIFY(button(form, u"StartQueryButton"_s)->isEnabled());
         QCOMPARE(viewer.window->property("MousePointer").toInt(), 0);

@@ -82,6 +82,41 @@ private Q_SLOTS:
         QVERIFY(count->sizeHint().width() > before);
     }
 
+    void aLongTextBesideShortOnesLeavesThemReadableAndItsDetailIsATipAway()
+    {
+        QWidget bar;
+        auto* layout = new QHBoxLayout(&bar);
+        QList<StatusPanel*> fitted;
+        for (const QString& text : {u"8 tables"_s, u"Kunde:Kunde: 12 fields"_s, u"x"_s}) {
+            fitted.append(new StatusPanel(true, &bar));
+            fitted.last()->setText(text);
+            layout->addWidget(fitted.last());
+        }
+        auto* rest = new StatusPanel(false, &bar);
+        layout->addWidget(rest, 1);
+        bar.resize(300, 30);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+        // A text far wider than the bar: the short ones stay whole, or show LeastChars of
+        // themselves; the long one is cut and whole in the tool tip.
+        fitted[2]->setText(QString(300, u'y'));
+        layout->activate();
+        QCOMPARE(fitted[0]->shownText(), u"8 tables"_s);
+        const int least = StatusPanel::LeastChars * fitted[1]->fontMetrics().averageCharWidth();
+        QVERIFY2(fitted[1]->contentsRect().width() >= least, qPrintable(fitted[1]->shownText()));
+        QVERIFY(fitted[2]->shownText().endsWith(QChar(0x2026)));
+        QCOMPARE(fitted[2]->toolTipText(), QString(300, u'y'));
+
+        // A short text with its detail: the tip gives the detail; the next text has none.
+        fitted[2]->setText(u"broken off"_s, u"The wait was broken off."_s);
+        layout->activate();
+        QCOMPARE(fitted[2]->shownText(), u"broken off"_s);
+        QCOMPARE(fitted[2]->toolTipText(), u"The wait was broken off."_s);
+        fitted[2]->setText(u"12"_s);
+        QCOMPARE(fitted[2]->toolTipText(), QString());
+    }
+
     void aTextInTheSameRoomIsPaintedWithoutLayingTheBarOutAndTheLabelFollows()
     {
         QWidget bar;

@@ -283,7 +283,7 @@ private Q_SLOTS:
                  [breakButton] { QTest::mouseClick(breakButton, Qt::LeftButton); });
         button(form, u"StartQueryButton"_s)->click();
         QCOMPARE(form->datenListe()->rowCount(), 200);
-        QCOMPARE(form->panelText(4), QueryRules::CountText(200, 260) + u" - "_s + GetMessageTextByNr(35));
+        QCOMPARE(form->panelText(4), QueryRules::CountText(200, 260) + u" - "_s + GetMessageTextByNr(36));
         QVERIFY(!form->panelText(6).isEmpty());
 
         // The rows go with a loaded query, and so do their count and selection.

@@ -147,6 +147,7 @@ private Q_SLOTS:
         UserInput::dragSplitter(form->tablesAndFields(), 1, -40);
         const int narrower = form->tabellenListe()->width();
         QCOMPARE(narrower, before - 40);
+        const QSize size = form->size();
         viewer.reset();
 
         QCOMPARE(SettingsStore::GetSetting(App().RegAppName, section, u"TableListWidth"_s).toInt(),
@@ -155,8 +156,9 @@ private Q_SLOTS:
         QCOMPARE(SettingsStore::GetSetting(App().RegAppName, section, u"TableList.Col1.Visible"_s), u"1"_s);
         QVERIFY(!SettingsStore::GetSetting(App().RegAppName, section, u"FieldList.Col23.Width"_s).isEmpty());
 
-        // A window of the next run takes the stored width.
+        // A window of the same size in the next run takes the stored width.
         QueryForm next;
+        next.resize(size);
         next.show();
         QCOMPARE(next.tabellenListe()->width(), Twips::toPixelsX(qRound(Twips::fromPixelsX(narrower))));
     }

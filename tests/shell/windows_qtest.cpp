@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 
 using namespace Qt::StringLiterals;
 using namespace ViewerTest;
@@ -175,6 +176,30 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         const QStringList faults = faultsOfChild(entry);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
+    }
+
+    void aMinimisedInformationWindowIsAnIconBarAndComesBackWhole()
+    {
+        QMdiArea* area = viewer.window->mdiArea();
+        viewer.window->menus().action(u"AufzInfoMenue"_s)->trigger();
+        QMdiSubWindow* sub = area->activeSubWindow();
+        QVERIFY(sub && sub->widget() != form);
+        sub->showNormal();
+        QTRY_VERIFY(!sub->isMaximized());
+        const QSize least = sub->minimumSize();
+        const QRect normal = sub->geometry();
+        sub->showMinimized();
+        QTRY_VERIFY(sub->isMinimized());
+        QTest::qWait(50); // the frame's deferred work, done
+        // Its title bar alone, whatever least size the contents need.
+        const int titleBar = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+        QVERIFY2(sub->height() <= 2 * titleBar && sub->width() < least.width(),
+                 qPrintable(u"%1x%2"_s.arg(sub->width()).arg(sub->height())));
+        sub->showNormal();
+        QTRY_COMPARE(sub->geometry(), normal);
+        QTRY_COMPARE(sub->minimumSize(), least);
+        QVERIFY2(faultsOf(sub->widget()).isEmpty(), qPrintable(faultsOf(sub->widget()).join(u"\n"_s)));
+        sub->close();
     }
 
     void theInformationSystemWindowAndTheKeyInformation()

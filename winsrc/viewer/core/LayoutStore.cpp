@@ -616,6 +616,8 @@ QString LayoutStore::WindowKeyName(WindowKey key)
         return u"TableListWidth"_s;
     case WindowKey::TableListHeight:
         return u"TableListHeight"_s;
+    case WindowKey::TableListAreaWidth:
+        return u"TableListAreaWidth"_s;
     }
     return QString();
 }

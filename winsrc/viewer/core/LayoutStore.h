@@ -63,7 +63,8 @@ public:
     static bool IsNumericFieldType(const QString& typeCode);
 
     // The keys of a layout section that windows read or write themselves: the place and state
-    // of a window, and the query window's table list.
+    // of a window, and the query window's table list (with the width that the table and field
+    // lists shared when its width was stored).
     enum class WindowKey {
         WindowLeft,
         WindowTop,
@@ -71,7 +72,8 @@ public:
         WindowHeight,
         WindowState,
         TableListWidth,
-        TableListHeight
+        TableListHeight,
+        TableListAreaWidth
     };
     static QString WindowKeyName(WindowKey key);
     static QString WindowValue(const QString& section, WindowKey key);

@@ -7,3 +7,11 @@ QSharedPointer<KLV> QueryContext::session()
 {
     return App().MainSession.toStrongRef();
 }
+
+void QueryContext::showTable(const QString& name, const QString& id, bool hasTable)
+{
+    aktTableName = name;
+    aktTableID = id;
+    aktTableHasTable = hasTable;
+    aktQueryName.clear();
+}

@@ -28,6 +28,10 @@ public:
     // The saved query the window shows.
     QString aktQueryName;
 
+    // The table whose fields the window shows from now on, without a saved query; an empty
+    // name: none.
+    void showTable(const QString& name = QString(), const QString& id = QString(), bool hasTable = false);
+
     // The main window's session; null without one.
     static QSharedPointer<KLV> session();
 };

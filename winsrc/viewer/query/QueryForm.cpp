@@ -3,22 +3,18 @@
 #include "ChildWindowFrame.h"
 #include "ConditionsPanel.h"
 #include "FieldListPane.h"
-#include "FocusFrame.h"
 #include "FormSupport.h"
 #include "KLV.h"
-#include "KLVError.h"
 #include "KLVMessage.h"
 #include "KLVMessageCollector.h"
 #include "KLVQuery.h"
 #include "KLVSelection.h"
-#include "LayoutStore.h"
-#include "ListViewHelpers.h"
 #include "MainModul.h"
 #include "MemberCall.h"
-#include "NumberText.h"
 #include "PaneSplitter.h"
 #include "QueryExportHandoff.h"
 #include "QueryKeys.h"
+#include "QueryLayout.h"
 #include "QueryPaneSizes.h"
 #include "QueryRules.h"
 #include "QueryRun.h"
@@ -26,7 +22,6 @@
 #include "QueryStringForm.h"
 #include "QueryTag.h"
 #include "ResultDragData.h"
-#include "ResultFill.h"
 #include "ResultListView.h"
 #include "ResultPane.h"
 #include "SchluesselSchaetzenForm.h"
@@ -35,23 +30,14 @@
 #include "Twips.h"
 #include "ViewerConfig.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTimer>
-#include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace MainModul;
 
 namespace {
-
-const QString CrLf = u"\r\n"_s;
 
 QueryForm::KeyInfoHandler& keyInfoHandler()
 {
@@ -79,12 +65,6 @@ QueryForm::QueryForm(QWidget* parent) : QWidget(parent)
     m_frame = new ChildWindowFrame(this, section());
     m_wait = new ServerWait(this);
     m_run = std::make_unique<QueryRun>(this, &m_context, m_wait);
-    connect(m_wait, &ServerWait::brokenOff, this, [this] {
-        // The window says so beside the count of what it read.
-        const QString count = panelText(4);
-        const QString text = GetMessageTextByNr(35);
-        setPanel(4, count.isEmpty() ? text : count + u" - "_s + text);
-    });
 
     // The window's two queries; the auxiliary one collects its errors for the messages.
     if (const QSharedPointer<KLV> tav = QueryContext::session()) {
@@ -102,7 +82,16 @@ QueryForm::QueryForm(QWidget* parent) : QWidget(parent)
         m_context.tmpQuery->setErrorMessageCollector(m_context.tmpCollector);
     }
 
-    buildPanes();
+    const QueryLayout panes = QueryLayout::build(this, &m_context, Margin);
+    m_tables = panes.tables;
+    m_fields = panes.fields;
+    m_results = panes.results;
+    m_conditions = panes.conditions;
+    m_statusBar = panes.statusBar;
+    m_tabFldSplit = panes.tabFldSplit;
+    m_datenSplit = panes.datenSplit;
+    // The window says so beside the count of what it read.
+    connect(m_wait, &ServerWait::brokenOff, m_statusBar, &QueryStatusBar::showBrokenOff);
     m_paneSizes = new QueryPaneSizes(this, m_tabFldSplit, m_datenSplit, m_tables, section());
     connectPanes();
     // The window sees keys before its controls.
@@ -125,48 +114,6 @@ QueryForm::~QueryForm()
     ChildWindowFrame::endConnections(this);
 }
 
-void QueryForm::buildPanes()
-{
-    const int hRand = std::max(1, Twips::toPixelsX(Margin));
-    const int vRand = std::max(1, Twips::toPixelsY(Margin));
-
-    m_tables = new TableListPane(&m_context);
-    m_fields = new FieldListPane(&m_context);
-    m_results = new ResultPane(&m_context);
-    m_conditions = new ConditionsPanel(&m_context);
-    m_statusBar = new QueryStatusBar;
-    for (QAbstractItemView* list :
-         {static_cast<QAbstractItemView*>(m_tables), static_cast<QAbstractItemView*>(m_fields),
-          static_cast<QAbstractItemView*>(m_results->view())})
-        FocusFrame::install(list);
-
-    // A change of the window's width goes half to each list.
-    m_tabFldSplit = new PaneSplitter(Qt::Horizontal, PaneSplitter::Change::Shared);
-    m_tabFldSplit->setObjectName(u"TabFldSplit"_s);
-    m_tabFldSplit->setHandleWidth(hRand);
-    m_tabFldSplit->addWidget(m_tables);
-    m_tabFldSplit->addWidget(m_fields);
-
-    // The upper lists keep their height; the result list takes a change of the window's.
-    m_datenSplit = new PaneSplitter(Qt::Vertical, PaneSplitter::Change::ToSecond);
-    m_datenSplit->setObjectName(u"DatenSplit"_s);
-    m_datenSplit->setHandleWidth(vRand);
-    m_datenSplit->addWidget(m_tabFldSplit);
-    m_datenSplit->addWidget(m_results);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(hRand, vRand, hRand, vRand);
-    body->setSpacing(vRand);
-    body->addWidget(m_datenSplit, 1);
-    body->addWidget(m_conditions, 0);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addLayout(body, 1);
-    outer->addWidget(m_statusBar, 0);
-}
-
 void QueryForm::connectPanes()
 {
     connect(m_tables, &TableListPane::tableChosen, this, [this] { openSelectedTable(); });
@@ -181,14 +128,7 @@ void QueryForm::connectPanes()
     connect(m_conditions, &ConditionsPanel::estimateClicked, this, [this] { keyEstimationClicked(); });
     connect(m_statusBar, &QueryStatusBar::selectionClicked, this, [this] { ShowQueryStringWindow(); });
 
-    // The panels follow the lists they count.
-    for (QAbstractItemModel* model : {m_tables->model(), m_fields->model()}) {
-        const bool tables = model == m_tables->model();
-        const auto follow = [this, tables] { tables ? updateTablePanel() : updateFieldPanel(); };
-        connect(model, &QAbstractItemModel::rowsInserted, this, follow);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
-        connect(model, &QAbstractItemModel::modelReset, this, follow);
-    }
+    m_statusBar->countLists(m_tables, m_fields, &m_context);
     // Rows that went outside a run (another table, a saved query loaded) take their count,
     // their server messages and the selection that read them along.
     connect(m_results, &ResultPane::rowsCleared, this, [this] {
@@ -254,18 +194,7 @@ void QueryForm::setPanel(int panel, const QString& text)
 
 void QueryForm::ClearStatusPanels()
 {
-    setPanel(5, QString());
-    setPanel(6, QString());
-}
-
-void QueryForm::updateTablePanel()
-{
-    m_statusBar->showTableCount(m_tables->topLevelItemCount());
-}
-
-void QueryForm::updateFieldPanel()
-{
-    m_statusBar->showFieldCount(m_context.aktTableName, m_fields->topLevelItemCount());
+    m_statusBar->clearRunPanels();
 }
 
 QueryStringForm* QueryForm::ensureQueryStringWindow()
@@ -378,9 +307,7 @@ void QueryForm::closeEvent(QCloseEvent* event)
         m_queryStringWindow->close();
         delete m_queryStringWindow;
     }
-    QVariantList check{QVariant::fromValue<QWidget*>(this), 1};
-    MemberCall::Invoke(App().MainForm, "CheckQuerySettingsChanges", check);
-    if (check.value(1).toInt() == 2) {
+    if (!mayLeaveQuery()) {
         event->ignore();
         return;
     }
@@ -449,27 +376,7 @@ void QueryForm::AbfrageStarten()
 {
     if (refused())
         return;
-    // The run needs the table whose fields are shown, chosen in the table list.
-    QTreeWidgetItem* row = m_tables->selectedRow();
-    if (!row || m_context.aktTableID.isEmpty() ||
-        QueryTag::Tag2Field(CatalogueListPane::rowTag(row), 3) != m_context.aktTableID) {
-        ShowMessageBox(GetMessageTextByNr(139));
-        m_tables->setFocus();
-        return;
-    }
-    if (!m_conditions->keyServesStorageKind()) {
-        ShowMessageBox(GetMessageTextByNr(176));
-        return;
-    }
-
-    ResultListView* view = m_results->view();
-    setPanel(4, QString());
-    view->clearRows();
-    ClearStatusPanels();
-    if (row->text(0) != m_fields->tableShown())
-        view->removeAllColumns();
-    if (UpdateDataColumns())
-        m_run->run();
+    m_run->start();
 }
 
 bool QueryForm::ReadRecordOrigin(QString& ref, int& dnr, int& gruppe)
@@ -527,10 +434,7 @@ bool QueryForm::fillTableList()
     // The window is emptied: no table, and so no saved query either, which could otherwise
     // be asked about against the emptied controls or written under an empty table name. The
     // caller asked about the query before.
-    m_context.aktTableName.clear();
-    m_context.aktTableID.clear();
-    m_context.aktTableHasTable = false;
-    m_context.aktQueryName.clear();
+    m_context.showTable();
     ClearForm();
     setPanel(3, QString());
     setPanel(4, QString());
@@ -614,16 +518,11 @@ void QueryForm::buildTableInfos(const QString& TableName, const QString& TableID
     const QPointer<QueryForm> self(this);
 
     // The query shown so far is saved or asked about before anything changes; Cancel stays.
-    QVariantList check{QVariant::fromValue<QWidget*>(this), 1};
-    MemberCall::Invoke(App().MainForm, "CheckQuerySettingsChanges", check);
-    if (!self || check.value(1).toInt() == 2)
+    if (!mayLeaveQuery())
         return;
 
     FormSupport::setMousePointer(11);
-    m_context.aktTableName = TableName;
-    m_context.aktTableID = TableID;
-    m_context.aktTableHasTable = HasTable;
-    m_context.aktQueryName.clear();
+    m_context.showTable(TableName, TableID, HasTable);
 
     fillFieldList(false);
     // A connection found lost there is told once: the key list asks it nothing more.
@@ -666,7 +565,7 @@ void QueryForm::fillFieldList(bool SaveCheckedState)
     m_fields->fill(SaveCheckedState);
     if (!self)
         return;
-    updateFieldPanel();
+    m_statusBar->countFields();
     SetQueryStringWindowValues();
     m_conditions->startButton()->setEnabled(m_tables->topLevelItemCount() > 0);
 }

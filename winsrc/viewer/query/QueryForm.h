@@ -42,9 +42,10 @@ class TableListPane;
 // selection string).
 //
 // Each pane is a widget of its own (TableListPane, FieldListPane, ResultPane,
-// ConditionsPanel) with its filling, sorting and context menu; the window owns the splitters,
-// the queries (QueryContext) and the window state, wires the panes together and keeps the
-// members other windows call by name, as the Windows program had them.
+// ConditionsPanel, QueryStatusBar) with its filling, sorting, texts and context menu, set into
+// the window by QueryLayout; the pane sizes are QueryPaneSizes'. The window owns the queries
+// (QueryContext) and the window state, wires the panes together and keeps the members other
+// windows call by name, as the Windows program had them.
 //
 // Other windows reach it by name: the window values below as properties, the controls by
 // object name (the selection controls "Schluessel", "Ablageart", "Kriterien", "Sortierung",
@@ -223,14 +224,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildPanes();
     void connectPanes();
 
     // Frame and layout.
     void setPanel(int panel, const QString& text);
     void ClearStatusPanels();
-    void updateTablePanel();
-    void updateFieldPanel();
     void SetQueryStringWindowValues();
     QueryStringForm* ensureQueryStringWindow();
     void RestoreQueryWindowSettings();

@@ -68,15 +68,32 @@ void QueryPaneSizes::restore()
         m_width = readableWidth(*w);
     if (const auto h = stored(LayoutStore::WindowKey::TableListHeight); h && *h >= 1)
         m_height = *h;
+    if (const auto a = stored(LayoutStore::WindowKey::TableListAreaWidth); a && *a >= 1)
+        m_areaWidth = *a;
 }
 
 void QueryPaneSizes::save() const
 {
     const auto twips = [](double value) { return QString::number(std::lround(value)); };
-    const QString width = m_applied ? twips(Twips::fromPixelsX(m_tables->width())) : QString::number(m_width);
-    const QString height = m_applied ? twips(Twips::fromPixelsY(m_tables->height())) : QString::number(m_height);
-    LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListWidth, width);
-    LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListHeight, height);
+    if (!m_applied) {
+        LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListWidth, QString::number(m_width));
+        LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListHeight, QString::number(m_height));
+        if (m_areaWidth >= 1)
+            LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListAreaWidth,
+                                        QString::number(m_areaWidth));
+        return;
+    }
+    // The sizes the user chose, not what a squeezed window leaves of them for the moment. A
+    // chosen width that a narrower window took below the list's minimum is stored as the
+    // minimum in a window wider by twice the difference: the same width in every other window.
+    const int wanted = m_tablesAndFields->wantedFirstSize();
+    const int width = std::max(wanted, m_tables->minimumWidth());
+    const QList<int> sizes = m_tablesAndFields->sizes();
+    const int area = sizes.value(0) + sizes.value(1) + 2 * (width - wanted);
+    const int height = std::max(m_listsAndResults->wantedFirstSize(), m_tables->minimumHeight());
+    LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListWidth, twips(Twips::fromPixelsX(width)));
+    LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListHeight, twips(Twips::fromPixelsY(height)));
+    LayoutStore::SetWindowValue(m_section, LayoutStore::WindowKey::TableListAreaWidth, twips(Twips::fromPixelsX(area)));
 }
 
 void QueryPaneSizes::setTableListWidth(int twips)
@@ -84,6 +101,7 @@ void QueryPaneSizes::setTableListWidth(int twips)
     if (twips < 1)
         return; // the splitter shares a change of the width half and half
     m_width = readableWidth(twips);
+    m_areaWidth = 0; // a width for the window as it is
     if (m_window->isVisible())
         m_tablesAndFields->setFirstSize(Twips::toPixelsX(twips));
 }
@@ -101,12 +119,24 @@ void QueryPaneSizes::apply()
 {
     if (!m_window->isVisible())
         return;
-    const auto half = [](const PaneSplitter* splitter) {
+    // A stored size the window has room for comes back as it was (enlarged to the pane's
+    // minimum where it is less); one it has no room for, taken in a larger window, gives way to
+    // the default share: the lists half of the width, and half of the height they share with
+    // the result list. A width taken while the lists shared another width is first moved by
+    // half the difference, as a window resized from that width to this one shares it.
+    const auto place = [](PaneSplitter* splitter, int pixels) {
         const QList<int> sizes = splitter->sizes();
-        return (sizes.value(0) + sizes.value(1)) / 2;
+        const int half = (sizes.value(0) + sizes.value(1)) / 2;
+        splitter->setFirstSize(pixels >= 1 && splitter->fits(pixels) ? pixels : half);
     };
-    m_tablesAndFields->setFirstSize(m_width >= 1 ? Twips::toPixelsX(m_width) : half(m_tablesAndFields));
-    m_listsAndResults->setFirstSize(m_height >= 1 ? Twips::toPixelsY(m_height) : half(m_listsAndResults));
+    int width = m_width >= 1 ? Twips::toPixelsX(m_width) : 0;
+    if (width >= 1 && m_areaWidth >= 1) {
+        const QList<int> sizes = m_tablesAndFields->sizes();
+        width += (sizes.value(0) + sizes.value(1) - Twips::toPixelsX(m_areaWidth)) / 2;
+        width = std::max(width, 1);
+    }
+    place(m_tablesAndFields, width);
+    place(m_listsAndResults, m_height >= 1 ? Twips::toPixelsY(m_height) : 0);
     m_applied = true;
 }
 

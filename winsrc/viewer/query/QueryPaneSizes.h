@@ -10,8 +10,12 @@ class QWidget;
 // ("TableListWidth") and the upper lists' height ("TableListHeight"). They are applied once
 // the window has its real size, and again at every resize until the user first touches the
 // program (a window manager may still size the frame after it was shown) or moves a splitter;
-// without stored sizes the lists share the width, and they have half the height the result
-// list and they share. A window that never had its real size keeps the sizes it was given.
+// without stored sizes, or with sizes the window has no room for, the lists share the width,
+// and they have half the height the result list and they share. The width the lists shared
+// is stored too ("TableListAreaWidth"): in a window of another width the table list's width
+// takes half the difference, as it would in the window resized. What is stored is the size
+// the user chose (PaneSplitter::wantedFirstSize), not what a squeezed window left of it. A
+// window that never had its real size keeps the sizes it was given.
 class QueryPaneSizes : public QObject
 {
     Q_OBJECT
@@ -54,6 +58,7 @@ private:
     QString m_section;
     int m_width = 0;
     int m_height = 0;
+    int m_areaWidth = 0; // the lists' shared width m_width was taken in; 0: not known
     bool m_applied = false;
     bool m_settled = false;
     QObject* m_firstInput = nullptr;

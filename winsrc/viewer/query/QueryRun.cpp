@@ -1,6 +1,7 @@
 #include "QueryRun.h"
 
 #include "ConditionsPanel.h"
+#include "FieldListPane.h"
 #include "FormSupport.h"
 #include "KLVError.h"
 #include "KLVQuery.h"
@@ -11,10 +12,12 @@
 #include "QueryForm.h"
 #include "QueryRules.h"
 #include "QueryStatusBar.h"
+#include "QueryTag.h"
 #include "ResultFill.h"
 #include "ResultListView.h"
 #include "ResultPane.h"
 #include "ServerWait.h"
+#include "TableListPane.h"
 #include "ViewerConfig.h"
 
 #include <QPointer>
@@ -51,6 +54,32 @@ void QueryRun::breakOff()
     } else {
         m_wait->breakOff();
     }
+}
+
+void QueryRun::start()
+{
+    // The run needs the table whose fields are shown, chosen in the table list.
+    TableListPane* tables = m_form->tablePane();
+    QTreeWidgetItem* row = tables->selectedRow();
+    if (!row || m_context->aktTableID.isEmpty() ||
+        QueryTag::Tag2Field(CatalogueListPane::rowTag(row), 3) != m_context->aktTableID) {
+        ShowMessageBox(GetMessageTextByNr(139));
+        tables->setFocus();
+        return;
+    }
+    if (!m_form->conditions()->keyServesStorageKind()) {
+        ShowMessageBox(GetMessageTextByNr(176));
+        return;
+    }
+
+    ResultListView* view = m_form->datenListe();
+    m_form->statusBar()->setPanelText(4, QString());
+    view->clearRows();
+    m_form->statusBar()->clearRunPanels();
+    if (row->text(0) != m_form->fieldPane()->tableShown())
+        view->removeAllColumns();
+    if (m_form->UpdateDataColumns())
+        run();
 }
 
 void QueryRun::run()

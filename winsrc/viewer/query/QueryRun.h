@@ -14,6 +14,10 @@ public:
     QueryRun(QueryForm* form, QueryContext* context, ServerWait* wait);
 
     bool isRunning() const { return m_running; }
+    // A run the user starts: refused with a message without a table chosen in the table list
+    // or with a key that cannot deliver the storage kind; else the result list and the run's
+    // panels are emptied, the columns follow the checked fields and the query runs.
+    void start();
     // Runs the query of the window's present selection into its result columns; the window
     // checked before that it may run.
     void run();

@@ -2,11 +2,13 @@
 
 #include "KLVMessage.h"
 #include "MainModul.h"
+#include "QueryContext.h"
 #include "QueryRules.h"
 #include "StatusPanel.h"
 
 #include <QEvent>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +21,9 @@ QueryStatusBar::QueryStatusBar(QWidget* parent) : QStatusBar(parent)
     for (int p = 1; p <= PanelCount; ++p) {
         const bool fitted = p <= 4;
         auto* panel = new StatusPanel(fitted, this);
+        // The messages and the selection keep room for the start of their text.
+        if (!fitted)
+            panel->setLeastChars(MessageChars);
         panel->setObjectName(u"Panel"_s + QString::number(p));
         panel->setText(QString::number(captions[p - 1]));
         addWidget(panel, fitted ? 0 : 1);
@@ -46,13 +51,13 @@ QString QueryStatusBar::panelText(int panel) const
     return p ? p->text() : QString();
 }
 
-void QueryStatusBar::setPanelText(int panel, const QString& text)
+void QueryStatusBar::setPanelText(int panel, const QString& text, const QString& detail)
 {
     StatusPanel* p = this->panel(panel);
-    if (!p || p->text() == text)
+    if (!p || (p->text() == text && p->detail() == detail))
         return;
     const QSize before = p->sizeHint();
-    p->setText(text);
+    p->setText(text, detail);
     // The status bar lays its widgets out anew only when its height changes: a panel that
     // needs another width has it laid out here.
     if (p->sizeHint() != before)
@@ -90,4 +95,42 @@ void QueryStatusBar::appendMessage(const QSharedPointer<KLVMessage>& message)
         return;
     const QString now = panelText(5);
     setPanelText(5, now.isEmpty() ? line : now + u"\r\n"_s + line);
+}
+
+void QueryStatusBar::countLists(QTreeWidget* tables, QTreeWidget* fields, const QueryContext* context)
+{
+    m_tables = tables;
+    m_fields = fields;
+    m_context = context;
+    for (QAbstractItemModel* model : {tables->model(), fields->model()}) {
+        const bool isTables = model == tables->model();
+        const auto follow = [this, isTables] {
+            if (isTables)
+                showTableCount(m_tables->topLevelItemCount());
+            else
+                countFields();
+        };
+        connect(model, &QAbstractItemModel::rowsInserted, this, follow);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
+        connect(model, &QAbstractItemModel::modelReset, this, follow);
+    }
+}
+
+void QueryStatusBar::countFields()
+{
+    if (m_fields && m_context)
+        showFieldCount(m_context->aktTableName, m_fields->topLevelItemCount());
+}
+
+void QueryStatusBar::clearRunPanels()
+{
+    setPanelText(5, QString());
+    setPanelText(6, QString());
+}
+
+void QueryStatusBar::showBrokenOff()
+{
+    const QString count = panelText(4);
+    const QString note = MainModul::GetMessageTextByNr(36);
+    setPanelText(4, count.isEmpty() ? note : count + u" - "_s + note, MainModul::GetMessageTextByNr(35));
 }

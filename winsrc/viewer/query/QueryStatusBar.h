@@ -5,11 +5,14 @@
 #include <QStatusBar>
 
 class KLVMessage;
+class QTreeWidget;
+class QueryContext;
 class StatusPanel;
 
 // The query window's status bar "StatusBar" with its six panels "Panel1" to "Panel6": tables,
 // fields, saved query and record count take the room their texts need; the server messages
-// and the selection string share the rest, cut with an ellipsis. A click on the messages shows
+// and the selection string share the rest, cut with an ellipsis, each at least MessageChars
+// characters wide. A click on the messages shows
 // them whole; a click on the selection string is reported (selectionClicked) for the window to
 // show it.
 class QueryStatusBar : public QStatusBar
@@ -18,18 +21,30 @@ class QueryStatusBar : public QStatusBar
 
 public:
     static constexpr int PanelCount = 6;
+    // Least width of the messages and selection panels, in characters.
+    static constexpr int MessageChars = 4;
 
     explicit QueryStatusBar(QWidget* parent = nullptr);
 
     // Panels count from 1; texts are whole, whatever a panel shows of them.
     QString panelText(int panel) const;
-    void setPanelText(int panel, const QString& text);
+    // detail: a longer account of the text, for the panel's tool tip.
+    void setPanelText(int panel, const QString& text, const QString& detail = QString());
     StatusPanel* panel(int panel) const;
 
     // Panel 1: the tables listed; panel 2: the fields of the table shown (empty without
     // either).
     void showTableCount(int tables);
     void showFieldCount(const QString& table, int fields);
+    // Panels 1 and 2 follow the rows of the window's table and field lists from now on;
+    // countFields: panel 2 anew, after the window's table changed.
+    void countLists(QTreeWidget* tables, QTreeWidget* fields, const QueryContext* context);
+    void countFields();
+    // Panels 5 and 6 emptied: the messages and the selection of the last run.
+    void clearRunPanels();
+    // The wait for the server was broken off: said in short beside the record count, and in
+    // full in the panel's tool tip.
+    void showBrokenOff();
     // Panel 5 collects the status and error messages of the window's query, one a line.
     void appendMessage(const QSharedPointer<KLVMessage>& message);
 
@@ -41,4 +56,7 @@ protected:
 
 private:
     QList<StatusPanel*> m_panels;
+    QTreeWidget* m_tables = nullptr;
+    QTreeWidget* m_fields = nullptr;
+    const QueryContext* m_context = nullptr;
 };

@@ -138,11 +138,17 @@ void ChildWindowFrame::applyLeastSize()
     QMdiSubWindow* sub = subWindow();
     if (!sub)
         return;
-    // Maximised or minimised, a frame has no border and title bar of its own: the least size
-    // it had in the normal state is kept for when it comes back to it.
+    // Minimised, a frame is an icon bar, its title bar alone: the frame itself keeps the least
+    // size for that state, and gives the one set here back when the window comes back.
+    if (sub->isMinimized())
+        return;
+    // Maximised, a frame has no border and title bar of its own: the least size it had in the
+    // normal state is kept for when it comes back to it.
     QSize least = leastSize();
-    if (sub->isMaximized() || sub->isMinimized())
-        least = least.expandedTo(sub->minimumSize());
+    if (sub->isMaximized())
+        least = least.expandedTo(m_normalLeast);
+    else
+        m_normalLeast = least;
     sub->setMinimumSize(least);
 }
 

@@ -73,4 +73,5 @@ private:
     bool m_placed = false;
     bool m_showPending = false;
     bool m_leastPending = false;
+    QSize m_normalLeast; // the least size in the normal state
 };

@@ -7,6 +7,11 @@
 // all of it to the second pane while the first keeps its size. Neither pane goes below its
 // minimum size (a second pane at its minimum leaves the rest of a shrinking to the first);
 // the user's handle works as in any splitter.
+//
+// The first pane's size as the user (or setFirstSize) last chose it is kept apart from the
+// size it has: a splitter squeezed for a while (its window tiled, or restored under another
+// child that is maximised) gives its panes back the sizes they had once it has the room
+// again, instead of keeping the squeezed ones.
 class PaneSplitter : public QSplitter
 {
     Q_OBJECT
@@ -19,12 +24,24 @@ public:
     // Gives the first pane that size (clamped by both panes' minimums), the second the rest:
     // a stored size that would leave either pane below its minimum is moved up or down to it.
     void setFirstSize(int size);
+    // The first pane's size as it was chosen, followed through every change of the
+    // splitter's size by the rule above, whether or not the panes' minimums let it have it
+    // (shared, a shrinking splitter may take it below the first pane's minimum, or below 0).
+    int wantedFirstSize() const { return m_wanted; }
+    // Whether the first pane at that size leaves the second its minimum, in the splitter's
+    // present size.
+    bool fits(int size) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     int minimumOf(int index) const;
+    // The first pane as near to the wanted size as the minimums let it.
+    void applyWanted();
 
     Change m_change;
+    int m_wanted = 0;
+    bool m_chosen = false; // a size was given or found
+    double m_shared = 0.0; // Shared: the wanted size before rounding
 };

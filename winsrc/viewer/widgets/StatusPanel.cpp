@@ -15,7 +15,7 @@ StatusPanel::StatusPanel(bool fitted, QWidget* parent)
     : QLabel(parent), m_fitted(fitted), m_labelTimer(new QTimer(this)), m_paintTimer(new QTimer(this))
 {
     setTextFormat(Qt::PlainText);
-    setContentsMargins(2, 0, 10, 0);
+    setContentsMargins(2, 0, 6, 0);
     setSizePolicy(fitted ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_labelTimer->setSingleShot(true);
     m_labelTimer->setInterval(LabelDelay);
@@ -36,8 +36,31 @@ QString StatusPanel::text() const
     return m_text;
 }
 
+void StatusPanel::setText(const QString& text, const QString& detail)
+{
+    setText(text);
+    m_detail = detail;
+}
+
+void StatusPanel::setLeastChars(int chars)
+{
+    m_leastChars = chars;
+    applyLeast();
+}
+
+void StatusPanel::applyLeast()
+{
+    // A panel that shares the rest of the bar ignores its size hints: its least width is set.
+    if (!m_fitted && m_leastChars >= 0) {
+        const QMargins m = contentsMargins();
+        setMinimumWidth(m_leastChars * fontMetrics().averageCharWidth() + m.left() + m.right());
+    }
+    updateGeometry();
+}
+
 void StatusPanel::setText(const QString& text)
 {
+    m_detail.clear();
     if (text == this->text())
         return;
     const QSize before = sizeHint();
@@ -113,7 +136,13 @@ QSize StatusPanel::sizeHint() const
 QSize StatusPanel::minimumSizeHint() const
 {
     const QMargins m = contentsMargins();
-    return QSize(m.left() + m.right(), fontMetrics().height() + 2);
+    const int chars = m_leastChars >= 0 ? m_leastChars : m_fitted ? LeastChars : 0;
+    int least = chars * fontMetrics().averageCharWidth();
+    if (m_fitted) {
+        updateLine();
+        least = std::min(least, m_lineWidth);
+    }
+    return QSize(least + m.left() + m.right(), fontMetrics().height() + 2);
 }
 
 void StatusPanel::paintEvent(QPaintEvent*)
@@ -139,15 +168,26 @@ void StatusPanel::mousePressEvent(QMouseEvent* event)
 void StatusPanel::changeEvent(QEvent* event)
 {
     // Widths follow the font.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_lineValid = false;
+        if (m_leastChars >= 0)
+            applyLeast();
+    }
     QLabel::changeEvent(event);
+}
+
+QString StatusPanel::toolTipText() const
+{
+    const QString whole = text() == shownText() ? QString() : text();
+    if (m_detail.isEmpty())
+        return whole;
+    return whole.isEmpty() ? m_detail : whole + u"\n\n"_s + m_detail;
 }
 
 bool StatusPanel::event(QEvent* event)
 {
     // The whole text, however long, is a tool tip away.
     if (event->type() == QEvent::ToolTip)
-        setToolTip(text() == shownText() ? QString() : text());
+        setToolTip(toolTipText());
     return QLabel::event(event);
 }

@@ -8,7 +8,11 @@ class QTimer;
 // A panel of a window's status bar: a label that keeps its whole text (text() gives it, and
 // the tool tip shows it) but shows only its first line, cut with an ellipsis where the panel
 // ends. A panel that takes its room (fitted) is as wide as its text needs; the others share
-// what is left.
+// what is left. A bar too narrow for every text takes from each fitted panel alike, but
+// leaves each at least LeastChars characters of its text (or all of a shorter one), and a
+// panel given a least width (setLeastChars) that many characters: no panel is squeezed to a
+// lone ellipsis by a long text beside it. A short text may come with a detail, a longer
+// account of it that the tool tip gives.
 //
 // A panel's text may change hundreds of times a second (a record count while a query reads).
 // The first line, its width and the text shown are worked out once per text, width and font,
@@ -28,6 +32,14 @@ public:
     // The panel's whole text.
     QString text() const;
     void setText(const QString& text);
+    // The text with its detail (a text set later has none).
+    void setText(const QString& text, const QString& detail);
+    QString detail() const { return m_detail; }
+    // The least width of the panel in average characters of its font; a fitted panel's is
+    // LeastChars (or its text's width, when less) unless set.
+    void setLeastChars(int chars);
+    // What the tool tip tells: the detail, and the whole text when the panel cuts it.
+    QString toolTipText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -35,6 +47,7 @@ public:
     QString shownText() const;
 
     static constexpr int LabelDelay = 250;
+    static constexpr int LeastChars = 12;
     static constexpr int PaintInterval = 40;
 
 Q_SIGNALS:
@@ -51,8 +64,11 @@ private:
     void updateLine() const;
     // Gives the label the panel's text.
     void updateLabel();
+    void applyLeast();
 
     bool m_fitted;
+    int m_leastChars = -1; // -1: as the kind of panel says
+    QString m_detail;
     QTimer* m_labelTimer;
     QTimer* m_paintTimer;
     QElapsedTimer m_sincePainted;
