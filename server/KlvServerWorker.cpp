@@ -16,6 +16,9 @@
 namespace {
 // How long accepting pauses when no descriptor is free, unless a connection ends before.
 constexpr int AcceptRetryMs = 100;
+// Descriptors the process keeps for itself when connections have taken all others (a pipe,
+// a file, the system's own needs).
+constexpr int ReservedDescriptors = 8;
 
 // True when the process can open one more descriptor (tried with a copy of fd).
 bool descriptorFree(qintptr fd)
@@ -51,6 +54,7 @@ KlvServerWorker::KlvServerWorker(KlvServerOptions options, std::shared_ptr<KlvSe
 
 KlvServerWorker::~KlvServerWorker()
 {
+    giveUpReserve();
     m_server.close();
     m_round.stop();
     m_turns.clear();
@@ -68,7 +72,26 @@ bool KlvServerWorker::listen()
 {
     if (!m_erpLoaded)
         return false;
+    takeReserve();
     return m_server.listen(QHostAddress::LocalHost, m_options.port);
+}
+
+bool KlvServerWorker::takeReserve()
+{
+    while (m_reserve.size() < size_t(ReservedDescriptors)) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        m_reserve.push_back(fd);
+    }
+    return true;
+}
+
+void KlvServerWorker::giveUpReserve()
+{
+    for (int fd : m_reserve)
+        ::close(fd);
+    m_reserve.clear();
 }
 
 QString KlvServerWorker::errorString() const
@@ -105,6 +128,15 @@ void KlvServerWorker::pauseAccepting()
         return;
     m_acceptPaused = true;
     m_server.pauseAccepting();
+    // Connections have taken every descriptor but the reserve: the process has it back, once
+    // the system's connections offered now have been taken (or refused for want of one).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_acceptPaused)
+                giveUpReserve();
+        },
+        Qt::QueuedConnection);
     m_acceptRetry.start();
 }
 
@@ -112,7 +144,9 @@ void KlvServerWorker::resumeAccepting()
 {
     if (!m_acceptPaused)
         return;
-    if (!descriptorFree(m_server.socketDescriptor())) {
+    // Accepting again once the reserve can be held back and one descriptor more is free.
+    if (!takeReserve() || !descriptorFree(m_server.socketDescriptor())) {
+        giveUpReserve();
         m_acceptRetry.start(); // still none: tried again a while later
         return;
     }

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class KlvConnection;
 class KlvServerHooks;
@@ -85,5 +86,10 @@ private:
     qint64 m_unfinished = 0;
     QTimer m_acceptRetry; // accepting paused: no descriptor was free
     bool m_acceptPaused = false;
+    // Descriptors held back while the server accepts, given up to the process when the
+    // connections have taken every other one, so that it is never left without any.
+    std::vector<int> m_reserve;
+    bool takeReserve();
+    void giveUpReserve();
     int m_nextId = 1;
 };

@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -371,6 +373,9 @@ TEST(ServerFairness, OutOfDescriptorsTheServerWaitsQuietlyAndAcceptsAgainWhenOne
     const qint64 before = cpuMs(server.pid());
     QThread::msleep(300);
     EXPECT_LT(cpuMs(server.pid()) - before, 100) << "the server spins";
+    // The process keeps descriptors free for itself.
+    const auto fds = std::filesystem::path("/proc") / std::to_string(server.pid()) / "fd";
+    EXPECT_LE(std::distance(std::filesystem::directory_iterator(fds), {}), 64 - 4);
     EXPECT_TRUE(probe.askFor(300)) << probe.failure();
 
     // As connections go, those waiting are taken up and greeted.
