@@ -32,6 +32,27 @@ namespace {
 class FaultTest : public KlvSessionFixture
 {
 protected:
+    // The server holds back its answer to every line that starts with one of stalled for a
+    // minute, and answers a break only breakAnsweredAfterMs after it.
+    void stallOn(QStringList stalled, int breakAnsweredAfterMs)
+    {
+        server().setScript(
+            [stalled, breakAnsweredAfterMs](int, const QString& line, bool greeting, KlvScriptReply& reply) {
+                if (greeting)
+                    return false;
+                if (line.startsWith(u"BRQ|"_s)) {
+                    reply.delay(breakAnsweredAfterMs);
+                    reply.defaultAnswer();
+                    return true;
+                }
+                if (std::none_of(stalled.begin(), stalled.end(), [&](const QString& s) { return line.startsWith(s); }))
+                    return false;
+                reply.delay(60000);
+                reply.defaultAnswer();
+                return true;
+            });
+    }
+
     // The query's selection as the script serves it: two records in the first block, more
     // to fetch with GNR under transaction 5.
     void startScriptedQuery()
@@ -406,21 +427,7 @@ TEST_F(FaultTest, BreakEndsAStalledCatalogueRequestOrLookupAtOnce)
 {
     // The server stops on the request and refuses it only 700 ms after the break.
     session->Connection()->setBreakDrainTimeout(10000);
-    server().setScript([](int, const QString& line, bool greeting, KlvScriptReply& reply) {
-        if (greeting)
-            return false;
-        if (line.startsWith(u"BRQ|"_s)) {
-            reply.delay(700);
-            reply.defaultAnswer();
-            return true;
-        }
-        if (!line.startsWith(u"GTN|"_s) && !line.startsWith(u"GMT|"_s) && !line.startsWith(u"GRI|"_s) &&
-            !line.startsWith(u"EXQ|"_s))
-            return false;
-        reply.delay(60000);
-        reply.defaultAnswer();
-        return true;
-    });
+    stallOn({u"GTN|"_s, u"GMT|"_s, u"GRI|"_s, u"EXQ|"_s}, 700);
     const QList<std::pair<const char*, std::function<bool()>>> requests = {
         {"table names", [this] { return query->GetTableNames(); }},
         {"message text", [this] { return !query->GetMessageText(u"ALLG"_s, 12).isEmpty(); }},
@@ -444,20 +451,7 @@ TEST_F(FaultTest, TheSessionsBreakEndsAStalledReadOfAnOptionAtOnce)
     // Reading an option only reads: the session's Break ends the wait at once, and the
     // server's answer, which comes 700 ms after the break, is skipped.
     session->Connection()->setBreakDrainTimeout(10000);
-    server().setScript([](int, const QString& line, bool greeting, KlvScriptReply& reply) {
-        if (greeting)
-            return false;
-        if (line.startsWith(u"BRQ|"_s)) {
-            reply.delay(700);
-            reply.defaultAnswer();
-            return true;
-        }
-        if (!line.startsWith(u"SHO|"_s))
-            return false;
-        reply.delay(60000);
-        reply.defaultAnswer();
-        return true;
-    });
+    stallOn({u"SHO|"_s}, 700);
     QElapsedTimer clock;
     QTimer::singleShot(100, [this] { session->Break(); });
     clock.start();
@@ -572,20 +566,7 @@ TEST_F(FaultTest, TheSessionsBreakEndsAQuerysStalledReadAtOnceAndTheQueryKnows)
     // The further block takes a minute; the server refuses it 1.2 s after the break.
     session->Connection()->setBreakDrainTimeout(10000);
     startScriptedQuery();
-    server().setScript([](int, const QString& line, bool greeting, KlvScriptReply& reply) {
-        if (greeting)
-            return false;
-        if (line.startsWith(u"BRQ|"_s)) {
-            reply.delay(1200);
-            reply.defaultAnswer();
-            return true;
-        }
-        if (!line.startsWith(u"GNR|"_s))
-            return false;
-        reply.delay(60000);
-        reply.defaultAnswer();
-        return true;
-    });
+    stallOn({u"GNR|"_s}, 1200);
     ASSERT_TRUE(query->GetNextRecord());
     ASSERT_TRUE(query->GetNextRecord());
     QElapsedTimer clock;
