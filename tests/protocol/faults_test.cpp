@@ -54,6 +54,14 @@ protected:
             });
     }
 
+    // Neither a further block nor an answer to a break ever comes.
+    void neverAnswerFetchOrBreak()
+    {
+        server().setScript([](int, const QString& line, bool greeting, KlvScriptReply&) {
+            return !greeting && (line.startsWith(u"GNR|"_s) || line.startsWith(u"BRQ|"_s));
+        });
+    }
+
     // The query's selection as the script serves it: two records in the first block, more
     // to fetch with GNR under transaction 5.
     void startScriptedQuery()
@@ -501,9 +509,7 @@ TEST_F(FaultTest, ACommandQueuedBehindASkippedAnswerWaitsBreakablyAndFailsWhenTh
     // once the break time-out has passed without a line.
     session->Connection()->setBreakDrainTimeout(300);
     startScriptedQuery();
-    server().setScript([](int, const QString& line, bool greeting, KlvScriptReply&) {
-        return !greeting && (line.startsWith(u"GNR|"_s) || line.startsWith(u"BRQ|"_s));
-    });
+    neverAnswerFetchOrBreak();
     ASSERT_TRUE(query->GetNextRecord());
     ASSERT_TRUE(query->GetNextRecord());
     QTimer::singleShot(100, [this] { query->Break(); });
@@ -593,10 +599,7 @@ TEST_F(FaultTest, AServerThatIgnoresTheBreakLosesTheConnectionAfterTheBreakTimeO
 {
     startScriptedQuery();
     session->Connection()->setBreakDrainTimeout(300);
-    server().setScript([](int, const QString& line, bool greeting, KlvScriptReply&) {
-        // Neither the further block nor an answer to the break ever comes.
-        return !greeting && (line.startsWith(u"GNR|"_s) || line.startsWith(u"BRQ|"_s));
-    });
+    neverAnswerFetchOrBreak();
     ASSERT_TRUE(query->GetNextRecord());
     ASSERT_TRUE(query->GetNextRecord());
     QTimer::singleShot(100, [this] { query->Break(); });
