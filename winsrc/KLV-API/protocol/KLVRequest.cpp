@@ -68,7 +68,7 @@ void KLVRequest::WaitForEnd()
     // The queue is served from the event loop as lines arrive; the wait only watches this
     // request's state, which every way out of it (answer, break time-out, request time-out,
     // lost or destroyed connection) changes.
-    KLVWait wait;
+    KLVWait wait({KLVWaitSubject::Kind::Answer, m_connection, m_cmdLine.section(u'|', 0, 0), !m_readsOnly});
     wait.wakeOn(this, &KLVRequest::stateChanged);
     wait.until([this] { return hasEnded(); });
 }

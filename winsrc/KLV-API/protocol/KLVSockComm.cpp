@@ -110,7 +110,7 @@ bool KLVSockComm::Connect(const QString& host, int port)
     m_socket->connectToHost(host, quint16(port));
 
     Common::WriteTrace(u">>>WaitForConnection"_s);
-    KLVWait wait;
+    KLVWait wait({KLVWaitSubject::Kind::Connect, this, QString(), false});
     wait.wakeOn(m_socket, &QTcpSocket::connected);
     wait.wakeOn(m_socket, &QTcpSocket::stateChanged);
     wait.wakeOn(this, &KLVSockComm::activity);
@@ -342,7 +342,9 @@ bool KLVSockComm::SendLine(const QString& line, const QString& logLine)
     m_socket->write(bytes.constData() + direct, bytes.size() - direct);
     m_socket->flush();
 
-    KLVWait wait;
+    const qsizetype wordEnd = bytes.indexOf('|');
+    const QByteArrayView word = QByteArrayView(bytes).first(wordEnd >= 0 ? wordEnd : 0);
+    KLVWait wait({KLVWaitSubject::Kind::Send, this, QString::fromLatin1(word), false});
     wait.wakeOn(m_socket, &QTcpSocket::bytesWritten);
     wait.wakeOn(this, &KLVSockComm::activity);
     wait.wakeOn(m_socket, &QTcpSocket::stateChanged);
@@ -483,7 +485,7 @@ QString KLVSockComm::GetLine(int timeoutMs, bool* timedOut)
     if (timedOut)
         *timedOut = false;
     QString line;
-    KLVWait wait;
+    KLVWait wait({KLVWaitSubject::Kind::Line, this, QString(), false});
     wait.wakeOn(this, &KLVSockComm::activity);
     wait.wakeOn(m_socket, &QTcpSocket::stateChanged);
     // What arrives meanwhile is this caller's, not data that no request waits for.

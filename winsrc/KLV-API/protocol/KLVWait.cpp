@@ -1,8 +1,25 @@
 #include "KLVWait.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
-KLVWait::KLVWait() = default;
+#include <utility>
+
+namespace {
+KLVWaitWatcher* s_watcher = nullptr;
+}
+
+KLVWait::KLVWait(KLVWaitSubject subject) : m_subject(std::move(subject)) {}
+
+KLVWaitWatcher* KLVWait::SetWatcher(KLVWaitWatcher* watcher)
+{
+    return std::exchange(s_watcher, watcher);
+}
+
+KLVWaitWatcher* KLVWait::Watcher()
+{
+    return s_watcher;
+}
 
 bool KLVWait::until(const std::function<bool()>& done, int timeoutMs)
 {
@@ -10,6 +27,16 @@ bool KLVWait::until(const std::function<bool()>& done, int timeoutMs)
         return true;
     m_done = done;
     m_timedOut = false;
+
+    // The watcher set when the wait began is the one told of its end, even if another is set
+    // meanwhile.
+    KLVWaitWatcher* const watcher = m_subject.kind == KLVWaitSubject::Kind::None ? nullptr : s_watcher;
+    if (watcher)
+        watcher->waitBegins(m_subject);
+    const auto told = qScopeGuard([&] {
+        if (watcher)
+            watcher->waitEnds(m_subject);
+    });
 
     // A timer of this wait's own: Qt never lets a timer fire again while its handler runs,
     // so a wait nested in the handler of an outer one must not rely on the outer's timers.
