@@ -22,11 +22,11 @@ class KLVSockComm;
 struct KLVWaitSubject
 {
     enum class Kind {
-        None,     // no wait on the server (a test's own wait): not told to the watcher
-        Connect,  // the connection being made
-        Line,     // a line read outside the request queue (the server's greeting)
-        Send,     // a line that the socket has not taken yet (a peer that reads slowly)
-        Answer,   // a request's answer
+        None,    // no wait on the server (a test's own wait): not told to the watcher
+        Connect, // the connection being made
+        Line,    // a line read outside the request queue (the server's greeting)
+        Send,    // a line that the socket has not taken yet (a peer that reads slowly)
+        Answer,  // a request's answer
     };
     Kind kind = Kind::None;
     KLVSockComm* connection = nullptr;
