@@ -142,6 +142,19 @@ TEST_F(StalledSendTest, AChangeBrokenOffWhileItsLineStallsGoesOnWaitingForItsAns
     EXPECT_EQ(lines[2], u"SHO|0|MANDNAME|0"_s);
 }
 
+TEST_F(StalledSendTest, ARequestWhoseLineNeverMovesFailsAsNotSentAndTheNextAsALostConnection)
+{
+    connection()->setSendStallTimeout(300);
+    relay->pause();
+    EXPECT_FALSE(query->StartQuery(u"KUNDEN"_s, u"nr"_s, u"name="_s + longText()));
+    // The server never had the whole line, so it cannot have run it.
+    EXPECT_EQ(query->GetLastKLVError()->ApiErrorCode(), 18);
+    EXPECT_EQ(query->GetLastError(), Common::GetErrorText(18));
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_EQ(session->GetMandantID(), QString());
+    EXPECT_EQ(session->GetLastKLVError()->ApiErrorCode(), 5);
+}
+
 TEST_F(StalledSendTest, ALineThatNeverMovesGivesTheConnectionUpAtTheDefaultStallLimit)
 {
     // The rest of the broken answer would be awaited longer: here only the stall limit ends it.

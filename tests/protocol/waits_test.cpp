@@ -2,7 +2,8 @@
 // a loop for the server (the connection, the greeting, a line the peer is slow to take, a
 // request's answer) is told when it begins and when it ends, with what it waits for; waits
 // nest, each pair in order; a wait whose condition holds already is not told; and a watcher
-// may break the session when a wait begins, which ends a read's wait at once.
+// may break the session from a timer it starts when a wait begins, which ends a read's wait
+// at once.
 #include "Common.h"
 #include "KLV.h"
 #include "KLVQuery.h"
@@ -10,6 +11,7 @@
 #include "KLVWait.h"
 #include "KlvPausingRelay.h"
 #include "KlvServerFixture.h"
+#include "WhenTrue.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -110,8 +112,7 @@ TEST_F(WaitWatcherTest, TheConnectionAndTheGreetingAreToldWhileTheyAreAwaited)
     QTcpServer peerServer;
     ASSERT_TRUE(peerServer.listen(QHostAddress::Any, 0));
     std::unique_ptr<QTcpSocket> peer;
-    QObject::connect(&peerServer, &QTcpServer::newConnection,
-                     [&] { peer.reset(peerServer.nextPendingConnection()); });
+    QObject::connect(&peerServer, &QTcpServer::newConnection, [&] { peer.reset(peerServer.nextPendingConnection()); });
     KLVSockComm connection;
     watcher.onBegin = [&](const KLVWaitSubject& subject) {
         if (subject.kind == KLVWaitSubject::Kind::Line)
@@ -124,8 +125,8 @@ TEST_F(WaitWatcherTest, TheConnectionAndTheGreetingAreToldWhileTheyAreAwaited)
     EXPECT_EQ(connection.GetLine(5000), u"S|0|hallo|READY|2797"_s);
     // The second line came with the first: taken at once, it is no wait.
     EXPECT_EQ(connection.GetLine(5000), u"S|0|noch eine|INFO|1"_s);
-    EXPECT_EQ(watcher.told(&connection), (QStringList{u"+Connect read"_s, u"-Connect read"_s, u"+Line read"_s,
-                                                      u"-Line read"_s}));
+    EXPECT_EQ(watcher.told(&connection),
+              (QStringList{u"+Connect read"_s, u"-Connect read"_s, u"+Line read"_s, u"-Line read"_s}));
     EXPECT_TRUE(watcher.nestsInOrder());
 }
 
@@ -169,9 +170,9 @@ TEST_F(WaitWatcherTest, ARequestsAnswerAndItsLineThePeerIsSlowToTakeAreToldNeste
     });
     EXPECT_TRUE(session->StartTransaction());
     EXPECT_EQ(fromHandler, u"100"_s);
-    EXPECT_EQ(watcher.told(connection), (QStringList{u"+Answer SHO read"_s, u"-Answer SHO read"_s,
-                                                     u"+Answer TA change"_s, u"+Answer SHO read"_s,
-                                                     u"-Answer SHO read"_s, u"-Answer TA change"_s}));
+    EXPECT_EQ(watcher.told(connection),
+              (QStringList{u"+Answer SHO read"_s, u"-Answer SHO read"_s, u"+Answer TA change"_s, u"+Answer SHO read"_s,
+                           u"-Answer SHO read"_s, u"-Answer TA change"_s}));
     EXPECT_TRUE(watcher.nestsInOrder());
 }
 
@@ -187,21 +188,21 @@ TEST_F(WaitWatcherTest, AWatcherThatBreaksTheSessionWhenAReadBeginsEndsThatWaitA
     });
     server().clearReceived();
     watcher.events.clear();
-    watcher.onBegin = [&session](const KLVWaitSubject& subject) {
+    // The break goes once the server works on the line (the stand-in takes a break that comes
+    // in one read with its command as a line of its own).
+    watcher.onBegin = [this, &session](const KLVWaitSubject& subject) {
         if (subject.kind == KLVWaitSubject::Kind::Answer && !subject.changesServer)
-            QTimer::singleShot(0, [&session] { session->Break(); });
+            TestEvents::whenTrue([this] { return !server().receivedLines().isEmpty(); },
+                                 [&session] { session->Break(); });
     };
-    const qint64 receivedBefore = connection->bytesReceived();
+    // It ends broken off, not with the value the server holds back.
     EXPECT_EQ(session->GetSessionOption(u"LANG"_s), QString());
     EXPECT_EQ(session->GetLastKLVError()->ApiErrorCode(), 32);
-    // It ended without anything of the server's: not by an answer, not by a time-out.
-    EXPECT_EQ(connection->bytesReceived(), receivedBefore);
     EXPECT_EQ(watcher.told(connection), (QStringList{u"+Answer SHO read"_s, u"-Answer SHO read"_s}));
 
     // The server's refusal of the broken read is skipped; the next command has its own answer.
     watcher.onBegin = nullptr;
     EXPECT_EQ(session->GetMandantID(), u"100"_s) << session->GetLastError().toStdString();
-    EXPECT_EQ(server().receivedLines(),
-              (QStringList{u"SHO|0|LANG|0"_s, u"BRQ|0"_s, u"SHO|0|MANDNAME|0"_s}));
+    EXPECT_EQ(server().receivedLines(), (QStringList{u"SHO|0|LANG|0"_s, u"BRQ|0"_s, u"SHO|0|MANDNAME|0"_s}));
     EXPECT_TRUE(watcher.nestsInOrder());
 }

@@ -39,10 +39,7 @@ struct Pair
         if (server >= 0)
             ::close(server);
     }
-    bool done() const
-    {
-        return failed || (clientEnded && toServer.isEmpty()) || (serverEnded && toClient.isEmpty());
-    }
+    bool done() const { return failed || (clientEnded && toServer.isEmpty()) || (serverEnded && toClient.isEmpty()); }
 };
 
 constexpr qsizetype Chunk = 64 * 1024;

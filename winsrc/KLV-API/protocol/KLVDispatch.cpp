@@ -80,13 +80,10 @@ void KLVDispatch::failOutcomeUnknown(KLVRequest* request)
 
 void KLVDispatch::sendGivenUp()
 {
-    KLVRequest* request = head();
-    if (request && request->GetState() == KLVRequest::Sending) {
-        // Its line never went out whole, so the server cannot have run it.
+    // Its line never went out whole, so the server cannot have run it.
+    if (KLVRequest* request = head(); request && request->GetState() == KLVRequest::Sending) {
         removeRequest(request);
         failSend(request);
-    } else if (KLVRequest* broken = brokenWaiting()) {
-        failOutcomeUnknown(broken);
     }
     closeConnection(u"a line that made no progress"_s);
     schedule();

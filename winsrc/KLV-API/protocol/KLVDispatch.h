@@ -95,9 +95,8 @@ public:
     // With notify, the running one reports it as a server message too.
     void failAll(bool notify);
     // The connection gave up a line that made no progress for the stall limit: the request
-    // whose line it was fails as not sent (error 18); a request that changes the server,
-    // broken off after its line went out, whose answer never came, fails as of unknown outcome
-    // (error 33); the connection is closed and the rest fails as failAll does.
+    // whose line it was fails as not sent (error 18), the connection is closed and the rest
+    // fails as failAll does.
     void sendGivenUp();
 
     int queueLength() const { return int(m_queue.size()); }

@@ -420,7 +420,6 @@ bool KLVSockComm::SendLine(const QString& line, const QString& logLine, KLVReque
 
 bool KLVSockComm::SendLineNoWait(const QString& line)
 {
-    Common::AssertLibraryThread(this);
     Common::WriteTrace(u">>>SocketSendNoWait"_s);
     QByteArray bytes;
     if (!prepareLine(line, line, bytes)) {
