@@ -143,7 +143,7 @@ TEST_F(WaitWatcherTest, ARequestsAnswerAndItsLineThePeerIsSlowToTakeAreToldNeste
     server().setScript([](int, const QString& line, bool greeting, KlvScriptReply& reply) {
         if (greeting || line.size() < 1024 * 1024)
             return false;
-        reply.sendLine(u"NAK|0|Selection too long|1|"_s);
+        reply.sendLine(u"NAK|0|Too long|1|"_s);
         return true;
     });
     watcher.events.clear();
@@ -151,11 +151,17 @@ TEST_F(WaitWatcherTest, ARequestsAnswerAndItsLineThePeerIsSlowToTakeAreToldNeste
         if (subject.kind == KLVWaitSubject::Kind::Send)
             QTimer::singleShot(0, [&relay] { relay.resume(); });
     };
+    const QString longText(8 * 1024 * 1024, u'x');
     relay.pause();
-    EXPECT_FALSE(query->StartQuery(u"KUNDEN"_s, u"nr"_s, u"name="_s + QString(8 * 1024 * 1024, u'x')));
-    EXPECT_EQ(query->GetLastError(), u"Selection too long"_s);
+    EXPECT_FALSE(query->StartQuery(u"KUNDEN"_s, u"nr"_s, u"name="_s + longText));
+    EXPECT_EQ(query->GetLastError(), u"Too long"_s);
+    relay.pause();
+    EXPECT_FALSE(session->SetSessionOption(u"CONTEXT"_s, longText));
+    EXPECT_EQ(session->GetLastError(), u"Too long"_s);
     EXPECT_EQ(watcher.told(connection),
-              (QStringList{u"+Answer EXQ read"_s, u"+Send EXQ read"_s, u"-Send EXQ read"_s, u"-Answer EXQ read"_s}));
+              (QStringList{u"+Answer EXQ read"_s, u"+Send EXQ read"_s, u"-Send EXQ read"_s, u"-Answer EXQ read"_s,
+                           u"+Answer SET change"_s, u"+Send SET change"_s, u"-Send SET change"_s,
+                           u"-Answer SET change"_s}));
 
     // A line the system takes at once is no wait of its own; a request that changes the
     // server says so; a request from a handler of another's answer waits inside that wait.
