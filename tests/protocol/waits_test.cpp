@@ -158,10 +158,10 @@ TEST_F(WaitWatcherTest, ARequestsAnswerAndItsLineThePeerIsSlowToTakeAreToldNeste
     relay.pause();
     EXPECT_FALSE(session->SetSessionOption(u"CONTEXT"_s, longText));
     EXPECT_EQ(session->GetLastError(), u"Too long"_s);
-    EXPECT_EQ(watcher.told(connection),
-              (QStringList{u"+Answer EXQ read"_s, u"+Send EXQ read"_s, u"-Send EXQ read"_s, u"-Answer EXQ read"_s,
-                           u"+Answer SET change"_s, u"+Send SET change"_s, u"-Send SET change"_s,
-                           u"-Answer SET change"_s}));
+    EXPECT_EQ(
+        watcher.told(connection),
+        (QStringList{u"+Answer EXQ read"_s, u"+Send EXQ read"_s, u"-Send EXQ read"_s, u"-Answer EXQ read"_s,
+                     u"+Answer SET change"_s, u"+Send SET change"_s, u"-Send SET change"_s, u"-Answer SET change"_s}));
 
     // A line the system takes at once is no wait of its own; a request that changes the
     // server says so; a request from a handler of another's answer waits inside that wait.

@@ -61,6 +61,8 @@ KLVSockComm::KLVSockComm(QObject* parent)
         }
     });
     m_stallTimer.setSingleShot(true);
+    // A coarse timer may fire a twentieth early: the limit is the least a line is given.
+    m_stallTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_stallTimer, &QTimer::timeout, this, &KLVSockComm::onSendStallCheck);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] { onError(); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { onDisconnected(); });
