@@ -12,6 +12,7 @@
 #   winsrc/KLV-API/objects   (queries, editors, the factory)  includes nothing of trace/
 #   winsrc/KLV-API/base, protocol and objects use no widgets: the library runs without them.
 #   The user's INI files are read and written through base/ alone: nothing uses QSettings.
+#   winsrc/KLV-API/base, protocol and objects wait for the server through KLVWait alone.
 # Prints every include that breaks this and fails; silent when all is in order.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -55,6 +56,16 @@ done
 hits=$(grep -rn -E '#[[:space:]]*include[[:space:]]*<(QtCore/)?QSettings>|QSettings::' winsrc tools --include='*.h' --include='*.cpp' 2>/dev/null)
 if [ -n "$hits" ]; then
     echo "$hits" | sed 's|$|   <- the user'"'"'s files go through base/ (IniFile, UserSettings), not QSettings|'
+    status=1
+fi
+
+# The library waits for the server in one place, KLVWait, which tells the program's watcher:
+# no other loop, no blocking wait of a socket, so that no wait goes unseen.
+hits=$(grep -n -E 'waitFor[A-Z][A-Za-z]*[[:space:]]*\(|processEvents|QEventLoop|\.exec[[:space:]]*\(' \
+    "$API"/base/*.h "$API"/base/*.cpp "$API"/protocol/*.h "$API"/protocol/*.cpp "$API"/objects/*.h \
+    "$API"/objects/*.cpp 2>/dev/null | grep -v -E "^$API/protocol/KLVWait\.(h|cpp):")
+if [ -n "$hits" ]; then
+    echo "$hits" | sed 's|$|   <- the library waits for the server through KLVWait alone|'
     status=1
 fi
 

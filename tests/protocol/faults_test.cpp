@@ -7,12 +7,14 @@
 #include "Common.h"
 #include "KLV.h"
 #include "KLVDispatch.h"
+#include "KLVEditor.h"
 #include "KLVQuery.h"
 #include "KLVQueryMetaData.h"
 #include "KLVResultSet.h"
 #include "KLVSockComm.h"
 #include "KlvScriptedSelection.h"
 #include "KlvSessionFixture.h"
+#include "WhenTrue.h"
 
 #include "KLVWait.h"
 
@@ -471,6 +473,92 @@ TEST_F(FaultTest, TheSessionsBreakEndsAStalledReadOfAnOptionAtOnce)
     expectOwnAnswerOrCleanEnd(true);
 }
 
+TEST_F(FaultTest, ABreakOfARequestStillQueuedBehindAnotherSendsNothingAndTheOtherRunsOn)
+{
+    // The session's shell command runs at the server. A query's selection and an editor's
+    // save queued behind it are broken off there: each ends at once as broken off, and no
+    // "BRQ" goes out, which would break the shell command; an editor with nothing at the
+    // server breaks nothing either.
+    answerOnce(u"UPD|"_s, {u"ACK|77"_s});
+    const QSharedPointer<KLVEditor> editor = session->CreateEditor();
+    ASSERT_TRUE(editor->BeginEdit(u"(1,2,3)"_s));
+    const QSharedPointer<KLVEditor> idle = session->CreateEditor();
+    server().clearReceived();
+    const auto queuedBehind = [this] { return queue()->queueLength() >= 2; };
+    bool started = true;
+    bool saved = true;
+    int startError = 0;
+    int saveError = 0;
+    TestEvents::whenTrue([this] { return !server().receivedLines().isEmpty(); },
+                         [&] {
+                             TestEvents::whenTrue(queuedBehind, [this] { query->Break(); });
+                             started = query->StartQuery(u"KUNDEN"_s, u"nr"_s);
+                             startError = query->GetLastKLVError()->ApiErrorCode();
+                             TestEvents::whenTrue(queuedBehind, [&editor] { editor->Break(); });
+                             saved = editor->EndEditSave();
+                             saveError = editor->GetLastKLVError()->ApiErrorCode();
+                             idle->Break();
+                         });
+    EXPECT_EQ(session->ExecuteShell(u"sleep 3000"_s), 0) << session->GetLastError().toStdString();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(startError, 32);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saveError, 32);
+    EXPECT_EQ(server().receivedLines(), QStringList{u"XSH|0|sleep 3000|0|0"_s});
+    expectOwnAnswerOrCleanEnd(true);
+}
+
+TEST_F(FaultTest, ASessionCommandBrokenOffAndAnsweredWithSuccessAfterAllLeavesNoError)
+{
+    // The server had done what the session asked when the break came: its success comes
+    // after the break, and the command reports it with no error left behind.
+    struct Command
+    {
+        const char* name;
+        QString line;
+        QStringList answer;
+        std::function<bool()> call;
+    };
+    const QList<Command> commands = {
+        {"commit", u"TA|0|COMMIT"_s, {u"ACK|0"_s}, [this] { return session->CommitTransaction(); }},
+        {"release of a lock",
+         u"LCK|0|STRING|x|UNLOCK"_s,
+         {u"ACK|0"_s},
+         [this] { return session->ReleaseStringLock(u"x"_s); }},
+        {"option", u"SET|0|TRIMVALUES"_s, {u"ACK|0"_s}, [this] { return session->SetTrimValues(true); }},
+        {"shell command",
+         u"XSH|0|exit 7"_s,
+         {u"BOD|0|XSH|1"_s, u"D|0|7"_s, u"EOD|0|XSH|1|1"_s},
+         [this] { return session->ExecuteShell(u"exit 7"_s) == 7; }},
+    };
+    session->Connection()->setBreakDrainTimeout(10000);
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        server().setScript([command](int, const QString& line, bool greeting, KlvScriptReply& reply) {
+            if (greeting)
+                return false;
+            if (line.startsWith(u"BRQ|"_s)) {
+                reply.delay(200);
+                for (const QString& l : command.answer)
+                    reply.sendLine(l);
+                return true;
+            }
+            if (!line.startsWith(command.line))
+                return false;
+            reply.delay(60000);
+            return true;
+        });
+        server().clearReceived();
+        TestEvents::whenTrue([this] { return !server().receivedLines().isEmpty(); }, [this] { session->Break(); });
+        EXPECT_TRUE(command.call());
+        EXPECT_EQ(session->GetLastKLVError()->ApiErrorCode(), 0);
+        EXPECT_EQ(session->GetLastError(), QString());
+        EXPECT_EQ(server().receivedLines().value(1), u"BRQ|0"_s);
+        server().setScript({});
+        expectOwnAnswerOrCleanEnd(true);
+    }
+}
+
 TEST_F(FaultTest, ACommandQueuedBehindASkippedAnswerWaitsBreakablyAndFailsWhenTheConnectionIsGivenUp)
 {
     // A further block broken off while the server is stopped; it answers again 1.5 s later,
@@ -480,12 +568,12 @@ TEST_F(FaultTest, ACommandQueuedBehindASkippedAnswerWaitsBreakablyAndFailsWhenTh
     server().setScript([](int, const QString& line, bool greeting, KlvScriptReply& reply) {
         if (greeting)
             return false;
-        if (line.startsWith(u"BRQ|"_s)) {
+        if (line.startsWith(u"BRQ|5"_s)) {
             reply.delay(1500);
-            reply.defaultAnswer();
+            reply.sendLine(u"NAK|5|Request \"GNR\" broken off by BRQ|1011|"_s);
             return true;
         }
-        return line.startsWith(u"GNR|"_s);
+        return line.startsWith(u"GNR|"_s) || line.startsWith(u"BRQ|"_s);
     });
     ASSERT_TRUE(query->GetNextRecord());
     ASSERT_TRUE(query->GetNextRecord());
@@ -504,6 +592,9 @@ TEST_F(FaultTest, ACommandQueuedBehindASkippedAnswerWaitsBreakablyAndFailsWhenTh
     EXPECT_TRUE(server().receivedLines().filter(u"SHO|"_s).isEmpty());
     // Once the answer came and was skipped, the next command has its own.
     expectOwnAnswerOrCleanEnd(true);
+    // The break of a command that never went out sends nothing: the query's break is the
+    // only one the server had.
+    EXPECT_EQ(server().receivedLines().filter(u"BRQ|"_s), QStringList{u"BRQ|5"_s});
 
     // The same when the server never answers again: the next command fails with error 5
     // once the break time-out has passed without a line.

@@ -334,8 +334,18 @@ void KLVEditor::Break()
     // the server ends it early or has done it already, and its answer, which ends the
     // request, says which. With no answer within the break time-out the request fails with
     // error 33: whether the server did it is not known.
-    const bool answerAwaited =
-        m_result->breakRunning() == KLVDispatch::BreakOutcome::AfterSending && m_result->runningBroken();
+    const KLVDispatch::BreakOutcome outcome = m_result->breakRunning();
+    // One still queued behind another's request is simply dropped, and an editor with nothing
+    // at the server breaks nothing: a "BRQ" would break whatever the server is busy with for
+    // someone else.
+    if (outcome == KLVDispatch::BreakOutcome::BeforeSending) {
+        takeCurrentError();
+        return;
+    }
+    if (outcome == KLVDispatch::BreakOutcome::NotRunning && Common::IsNoTID(m_editTid))
+        return;
+    const bool answerAwaited = outcome == KLVDispatch::BreakOutcome::AfterSending && m_result->runningBroken();
+    // Sent without a wait, as every break.
     m_result->SendCommandLine(builder().buildBRQ(m_editTid), m_editTid, false);
     if (!answerAwaited)
         takeCurrentError();

@@ -76,8 +76,12 @@ public:
     Q_INVOKABLE QString GetEditID();
     Q_INVOKABLE QString GetLastError() const;
     Q_INVOKABLE QSharedPointer<KLV> Session() const;
-    // Goes out at once without waiting, also while another request of the editor waits.
-    // That request (a save, a delete, a release) keeps waiting for the server's answer, which
+    // Never waits: "BRQ" goes out at once, or behind a line still being sent as soon as the
+    // peer takes it, also while another request of the editor waits. A request of the editor
+    // still queued behind another's ends at once (error 32) and nothing is sent, and an editor
+    // with no transaction and nothing running sends nothing: the server would break what it
+    // is busy with for someone else. A request whose line went out (a save, a delete, a
+    // release) keeps waiting for the server's answer, which
     // tells what the server did: done, or refused as broken off (error 32). With no line
     // within the connection's break time-out it fails with error 33, outcome unknown (the
     // record may have been saved), and the connection is given up. Meanwhile the connection

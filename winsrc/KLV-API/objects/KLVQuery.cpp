@@ -707,9 +707,9 @@ void KLVQuery::Break()
         setApiError(5);
         return;
     }
-    // One line, at once: the connection sends it without delay, while the broken command's
-    // answer is still awaited (or, for a block asked for ahead, skipped by the queue).
-    if (!connection->SendLine(builder().buildBRQ(m_tid))) {
+    // One line, without a wait: it goes out at once, or behind a line still being sent as
+    // soon as the peer takes it, while the broken command's answer is skipped by the queue.
+    if (!connection->SendLineNoWait(builder().buildBRQ(m_tid))) {
         m_lastError = QSharedPointer<KLVError>::create();
         m_lastError->SetError(0, connection->getErrText(), m_result->Context());
         m_lastError->setApiErrorCode(connection->errorCode());

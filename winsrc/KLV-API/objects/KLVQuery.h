@@ -176,7 +176,8 @@ public:
     // ("broken off", error 32) as its last error until the next start. The call that waits
     // (a selection, a further block, a catalogue request, a lookup) returns at once with error
     // 32; the records of blocks already read stay readable, and the answer that comes later
-    // is skipped. The selection gets one "BRQ". The session's Break, when it reaches a
+    // is skipped. The selection gets one "BRQ", none when its request was still queued behind
+    // another's; Break never waits for it to go out. The session's Break, when it reaches a
     // request of this query, ends it the same way.
     Q_INVOKABLE void Break();
     // The columns of the current result; null before the first query.

@@ -374,6 +374,9 @@ bool KLV::sessionCommand(const QString& line, bool readsOnly)
         takeCurrentError();
         return false;
     }
+    // A Break that reached the command while it waited left its 32 here, but the server's
+    // answer came and the command succeeded: that is what the caller learns.
+    ClearLastError();
     return true;
 }
 
@@ -871,12 +874,19 @@ void KLV::Break()
     // and so does a query's; one that changes the server and went out goes on waiting for
     // the server's answer, which the break makes come early.
     KLVDispatch* dispatch = m_connection->dispatcher();
-    bool broke = false;
+    KLVDispatch::BreakOutcome outcome = KLVDispatch::BreakOutcome::NotRunning;
     if (KLVRequest* running = dispatch->head())
-        broke = dispatch->breakRequest(running) != KLVDispatch::BreakOutcome::NotRunning;
-    if (!m_connection->SendLine(builder().buildBRQ(m_tid)))
+        outcome = dispatch->breakRequest(running);
+    // A request that had not gone out is simply dropped: the server has nothing of it to
+    // break, and a "BRQ" would break whatever it is busy with for someone else.
+    if (outcome == KLVDispatch::BreakOutcome::BeforeSending) {
+        setApiErrorCode(32);
+        return;
+    }
+    // Never a wait: the line goes out behind one still being sent, whenever the peer takes it.
+    if (!m_connection->SendLineNoWait(builder().buildBRQ(m_tid)))
         takeConnectionError();
-    else if (broke)
+    else if (outcome != KLVDispatch::BreakOutcome::NotRunning)
         setApiErrorCode(32);
 }
 
@@ -884,8 +894,9 @@ int KLV::ExecuteShell(const QString& ShellCmd, bool PassDownPWD)
 {
     ClearLastError();
     m_tid = u"0"_s;
-    if (m_resultSet->ProcessCommand(m_tid, builder().buildXSH(m_tid, ShellCmd, PassDownPWD), QString(), true) &&
-        m_resultSet->SetCurrRecord(1, true))
+    if (!sessionCommand(builder().buildXSH(m_tid, ShellCmd, PassDownPWD)))
+        return -1;
+    if (m_resultSet->SetCurrRecord(1, true))
         return Common::ToLong(m_resultSet->GetFieldVal(1));
     takeCurrentError();
     return -1;

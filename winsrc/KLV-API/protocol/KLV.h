@@ -163,22 +163,26 @@ public:
                                    KLVActiveX::KLV_LockMode LockMode = KLVActiveX::klvLockModeExclusive,
                                    const QVariant& LockBehavior = QVariant(), int WaitDuration = 0);
     Q_INVOKABLE bool ReleaseStringLock(const QString& LockName);
-    // Sends "BRQ" with the session's transaction id "0" at once, also while another request
-    // waits for its answer. It reaches the one request at the head of the connection's queue,
-    // whichever object's it is, as that object's own Break would:
+    // Sends "BRQ" with the session's transaction id "0", also while another request waits for
+    // its answer, and never waits itself: the line goes out at once, or, while a long line is
+    // still being sent, behind it as soon as the peer takes it. It reaches the one request at
+    // the head of the connection's queue, whichever object's it is, as that object's own Break
+    // would:
     // - a request of a query (a selection, a further block, also one asked for ahead, a
     //   catalogue request, a lookup) ends at once as broken off (error 32) and its answer is
     //   skipped when it comes; the query learns of it and ends its selection as broken off
     //   (its last error 32, no further block, the records read before stay readable);
     // - the session's read of an option's value ends at once as broken off (error 32) in the
     //   same way;
-    // - a request still queued ends at once as broken off (error 32);
+    // - a request still queued ends at once as broken off (error 32), and no "BRQ" is sent:
+    //   the server has nothing of it, and would break what it is busy with for someone else;
     // - a request of the session or an editor whose line went out (a save, a commit, a lock,
     //   a shell command) keeps waiting for its answer, which tells what the server did; with
     //   no line within the connection's break time-out it fails with error 33 (outcome
     //   unknown) and the connection is given up.
     // The session's last error is 32 when a request was reached, else empty (or the error of
-    // a send that failed).
+    // a send that failed). A command of the session's own that it reached sets the last error
+    // anew when it ends: empty when the server's answer came and it succeeded after all.
     Q_INVOKABLE void Break();
     // The number the server answers, -1 on failure.
     Q_INVOKABLE int ExecuteShell(const QString& ShellCmd, bool PassDownPWD = false);

@@ -64,12 +64,28 @@ void KLVDispatch::onDrainTimeout()
     } else {
         // The server neither ended the broken command nor answers at all: nothing behind it
         // could be told from its late answer, and what it did is not known.
-        removeRequest(request);
-        if (KLVResultSet* rs = request->ResultSet())
-            rs->setLibraryError(33);
-        request->SetState(KLVRequest::Failed);
+        failOutcomeUnknown(request);
         closeConnection(u"no answer to a broken-off request"_s);
     }
+    schedule();
+}
+
+void KLVDispatch::failOutcomeUnknown(KLVRequest* request)
+{
+    removeRequest(request);
+    if (KLVResultSet* rs = request->ResultSet())
+        rs->setLibraryError(33);
+    request->SetState(KLVRequest::Failed);
+}
+
+void KLVDispatch::sendGivenUp()
+{
+    // Its line never went out whole, so the server cannot have run it.
+    if (KLVRequest* request = head(); request && request->GetState() == KLVRequest::Sending) {
+        removeRequest(request);
+        failSend(request);
+    }
+    closeConnection(u"a line that made no progress"_s);
     schedule();
 }
 
@@ -124,7 +140,7 @@ void KLVDispatch::sendSuccessorEarly(KLVRequest* request)
         return;
     request->setSuccessorSent(true);
     next->SetState(KLVRequest::Sending);
-    const bool sent = m_connection->SendLine(next->CmdLine(), next->CmdLine4Log());
+    const bool sent = m_connection->SendLine(next->CmdLine(), next->CmdLine4Log(), next);
     if (!next || next->GetState() != KLVRequest::Sending)
         return; // abandoned or failed while its line went out
     // A line that could not go out is left to the queue, which tries it when its turn comes.
@@ -210,7 +226,11 @@ bool KLVDispatch::StartRequest(KLVRequest* request)
         request->SetState(KLVRequest::Sending);
     }
     KLVSockComm* connection = request->Connection();
-    const bool sent = connection && connection->SendLine(request->CmdLine(), request->CmdLine4Log());
+    // A line sent without reading an answer (a break) never waits: it goes out behind
+    // whatever is still being sent, whenever the peer takes it.
+    const bool sent =
+        connection && (sendAndRead ? connection->SendLine(request->CmdLine(), request->CmdLine4Log(), request)
+                                   : connection->SendLineNoWait(request->CmdLine()));
     // Broken off or failed while its line went out: what it left is taken care of already.
     if (sendAndRead && request->GetState() != KLVRequest::Sending)
         return sent;
@@ -224,6 +244,13 @@ bool KLVDispatch::StartRequest(KLVRequest* request)
             m_answerOwed = true;
         return true;
     }
+    failSend(request);
+    return false;
+}
+
+void KLVDispatch::failSend(KLVRequest* request)
+{
+    KLVSockComm* connection = request->Connection();
     if (KLVResultSet* rs = request->ResultSet()) {
         if (connection) {
             rs->SetCurrentError(connection->getErrText(), 0, rs->Context());
@@ -233,7 +260,6 @@ bool KLVDispatch::StartRequest(KLVRequest* request)
         }
     }
     request->SetState(KLVRequest::Failed);
-    return false;
 }
 
 void KLVDispatch::StartNextRequest()

@@ -94,6 +94,10 @@ public:
     // Fails every queued and running request at once with the lost connection (error 5).
     // With notify, the running one reports it as a server message too.
     void failAll(bool notify);
+    // The connection gave up a line that made no progress for the stall limit: the request
+    // whose line it was fails as not sent (error 18), the connection is closed and the rest
+    // fails as failAll does.
+    void sendGivenUp();
 
     int queueLength() const { return int(m_queue.size()); }
     // True while a run of T_Timer is due.
@@ -109,6 +113,11 @@ private:
     void finish(KLVRequest* request);
     void settleAnswerEnd(KLVRequest* request);
     void failOutOfStep(KLVRequest* request, const QString& detail);
+    // request's line could not go out: it fails with the connection's error.
+    void failSend(KLVRequest* request);
+    // request changes the server and was broken off after its line went out; its answer never
+    // came and the connection is given up: what the server did is not known (error 33).
+    void failOutcomeUnknown(KLVRequest* request);
     bool serveDrain();
     // A request that only reads, broken off, that still takes in the lines received.
     static bool brokenRead(const KLVRequest* request);

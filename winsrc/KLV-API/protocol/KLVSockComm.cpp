@@ -7,6 +7,7 @@
 #include "UserSettings.h"
 
 #include <QHostInfo>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTcpSocket>
 
@@ -52,9 +53,17 @@ KLVSockComm::KLVSockComm(QObject* parent)
         ReceivePendingData();
     });
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-        if (m_socket->bytesToWrite() == 0)
+        if (m_socket->bytesToWrite() == 0) {
+            m_stallTimer.stop();
             Common::WriteTrace(u"Socket_SendComplete"_s);
+        } else if (m_stallTimer.isActive()) {
+            m_stallTimer.start(); // the limit runs from the last byte that went
+        }
     });
+    m_stallTimer.setSingleShot(true);
+    // A coarse timer may fire a twentieth early: the limit is the least a line is given.
+    m_stallTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_stallTimer, &QTimer::timeout, this, &KLVSockComm::onSendStallCheck);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] { onError(); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { onDisconnected(); });
 }
@@ -103,6 +112,7 @@ bool KLVSockComm::Connect(const QString& host, int port)
     m_logCarry.clear();
     m_bytesReceived = 0;
     m_quietSince.invalidate();
+    m_stallTimer.stop();
     writeLog(u"Connect: Host="_s + host + u" Port="_s + QString::number(port));
 
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
@@ -181,6 +191,7 @@ void KLVSockComm::applyDeadPeerTimes()
 
 void KLVSockComm::closeSocket()
 {
+    m_stallTimer.stop();
     m_quietSince.invalidate();
     m_reader.clear();
     m_logCarry.clear();
@@ -294,75 +305,113 @@ bool KLVSockComm::encodeLine(const QString& line, QByteArray& out)
     return false;
 }
 
-bool KLVSockComm::SendLine(const QString& line, const QString& logLine)
+bool KLVSockComm::prepareLine(const QString& line, const QString& shown, QByteArray& bytes)
 {
-    Common::AssertLibraryThread(this);
-    Common::WriteTrace(u">>>SocketSend"_s);
     m_errNumber = 0;
     m_errText.clear();
     m_errCode = 0;
-    const QString& shown = logLine.isEmpty() ? line : logLine;
-
     if (!SocketIsOpen()) {
         m_socket->abort();
         m_errText = Common::GetErrorText(5);
         m_errCode = 5;
-        Common::WriteTrace(u"<<<SocketSend False"_s);
         return false;
     }
     logData(u"Send"_s, shown);
     Common::WriteTrace(u"Send: "_s + shown);
-
-    QByteArray bytes;
     if (!encodeLine(line, bytes)) {
         m_errCode = 18;
-        Common::WriteTrace(u"<<<SocketSend False"_s);
         return false;
     }
     bytes.append("\r\n", 2);
+    return true;
+}
+
+qint64 KLVSockComm::sendDirect(const QByteArray& bytes)
+{
     // The usual case: nothing else waits to go out and the system takes the whole line at
     // once, with no wait and no turn of the event loop. Whatever it does not take (a full
-    // buffer, an error) goes the socket's own way below, which waits for it or reports why.
-    qint64 direct = 0;
-    if (m_socket->bytesToWrite() == 0 && SocketIsConnected()) {
-        const int fd = int(m_socket->socketDescriptor());
-        const ssize_t n =
-            fd >= 0 ? ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT) : -1;
-        direct = n > 0 ? qint64(n) : 0;
-        if (direct == bytes.size()) {
-            Common::WriteTrace(u"Socket_SendComplete"_s);
-            Common::WriteTrace(u"<<<SocketSend True"_s);
-            return true;
-        }
+    // buffer, an error) goes the socket's own way, which sends it or reports why.
+    if (m_socket->bytesToWrite() != 0 || !SocketIsConnected())
+        return 0;
+    const int fd = int(m_socket->socketDescriptor());
+    const ssize_t n = fd >= 0 ? ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT) : -1;
+    return n > 0 ? qint64(n) : 0;
+}
+
+void KLVSockComm::handOver(const QByteArray& bytes, qint64 from)
+{
+    m_socket->write(bytes.constData() + from, bytes.size() - from);
+    m_socket->flush();
+    // The limit runs from the last byte that went: a line behind one that waits already
+    // does not start it anew.
+    if (m_socket->bytesToWrite() > 0 && !m_stallTimer.isActive())
+        m_stallTimer.start(m_sendStallTimeoutMs);
+}
+
+void KLVSockComm::onSendStallCheck()
+{
+    if (m_socket->bytesToWrite() == 0 || !SocketIsConnected())
+        return;
+    // Nothing went for the whole limit: a line cut in two leaves nothing sound to talk over,
+    // so the connection goes, and the queue fails whatever waits on it.
+    Common::WriteTrace(u"SocketSend: no progress, connection given up"_s);
+    ++m_sendsGivenUp;
+    m_errText = Common::GetErrorText(18);
+    m_errCode = 18;
+    m_dispatch->sendGivenUp();
+}
+
+qint64 KLVSockComm::bytesToSend() const
+{
+    return m_socket->bytesToWrite();
+}
+
+bool KLVSockComm::SendLine(const QString& line, const QString& logLine, KLVRequest* request)
+{
+    Common::AssertLibraryThread(this);
+    Common::WriteTrace(u">>>SocketSend"_s);
+    QByteArray bytes;
+    if (!prepareLine(line, logLine.isEmpty() ? line : logLine, bytes)) {
+        Common::WriteTrace(u"<<<SocketSend False"_s);
+        return false;
+    }
+    const qint64 direct = sendDirect(bytes);
+    if (direct == bytes.size()) {
+        Common::WriteTrace(u"Socket_SendComplete"_s);
+        Common::WriteTrace(u"<<<SocketSend True"_s);
+        return true;
     }
     // A socket that drops empties its buffer too: only the bytes it reports as written count.
     qint64 written = direct;
     QObject counter;
     connect(m_socket, &QTcpSocket::bytesWritten, &counter, [&written](qint64 n) { written += n; });
-    m_socket->write(bytes.constData() + direct, bytes.size() - direct);
-    m_socket->flush();
+    const int givenUpBefore = m_sendsGivenUp;
+    handOver(bytes, direct);
 
+    // The wait ends when the line is out, when the connection goes (the stall limit gives it up
+    // when nothing of the line moves), or when its request no longer waits for it: a request
+    // broken off while its line goes out does not hold its caller for a peer that reads slowly.
+    const QPointer<KLVRequest> forRequest = request;
+    const auto released = [&] { return request && (!forRequest || forRequest->GetState() != KLVRequest::Sending); };
     const qsizetype wordEnd = bytes.indexOf('|');
     const QByteArrayView word = QByteArrayView(bytes).first(wordEnd >= 0 ? wordEnd : 0);
-    KLVWait wait({KLVWaitSubject::Kind::Send, this, QString::fromLatin1(word), false});
+    // Only a request that only reads lets a break end the wait for its line.
+    KLVWait wait({KLVWaitSubject::Kind::Send, this, QString::fromLatin1(word), !request || !request->readsOnly()});
     wait.wakeOn(m_socket, &QTcpSocket::bytesWritten);
     wait.wakeOn(this, &KLVSockComm::activity);
     wait.wakeOn(m_socket, &QTcpSocket::stateChanged);
-    const auto sent = [this] { return m_socket->bytesToWrite() == 0 || m_errNumber != 0 || !SocketIsConnected(); };
-    // A peer that stops reading would hold the send for ever. As long as the line moves the
-    // wait goes on; when nothing of it moved for the stall limit, the connection is given up,
-    // since a line cut in two leaves nothing sound to talk over.
-    for (qint64 pending = m_socket->bytesToWrite(); !wait.until(sent, m_sendStallTimeoutMs);) {
-        const qint64 now = m_socket->bytesToWrite();
-        if (now >= pending) {
-            Common::WriteTrace(u"SocketSend: no progress, connection given up"_s);
-            m_socket->abort();
-            break;
-        }
-        pending = now;
-    }
+    if (request)
+        wait.wakeOn(request, &KLVRequest::stateChanged);
+    wait.until([&] {
+        return m_socket->bytesToWrite() == 0 || m_errNumber != 0 || !SocketIsConnected() ||
+               m_sendsGivenUp != givenUpBefore || released();
+    });
 
-    const bool ok = written >= bytes.size() && m_errNumber == 0;
+    if (released() && m_socket->bytesToWrite() > 0 && SocketIsConnected() && m_sendsGivenUp == givenUpBefore) {
+        Common::WriteTrace(u"<<<SocketSend: the rest goes on without its request"_s);
+        return true;
+    }
+    const bool ok = written >= bytes.size() && m_errNumber == 0 && m_sendsGivenUp == givenUpBefore;
     if (!ok) {
         m_errText = Common::GetErrorText(18);
         m_errCode = 18;
@@ -371,19 +420,19 @@ bool KLVSockComm::SendLine(const QString& line, const QString& logLine)
     return ok;
 }
 
-void KLVSockComm::SendLineNoWait(const QString& line)
+bool KLVSockComm::SendLineNoWait(const QString& line)
 {
-    if (!SocketIsConnected())
-        return;
-    logData(u"Send"_s, line);
+    Common::WriteTrace(u">>>SocketSendNoWait"_s);
     QByteArray bytes;
-    if (!encodeLine(line, bytes))
-        return;
-    bytes.append("\r\n", 2);
-    m_socket->write(bytes);
-    m_socket->flush();
-    if (m_socket->bytesToWrite() > 0)
-        m_socket->waitForBytesWritten(1000);
+    if (!prepareLine(line, line, bytes)) {
+        Common::WriteTrace(u"<<<SocketSendNoWait False"_s);
+        return false;
+    }
+    const qint64 direct = sendDirect(bytes);
+    if (direct < bytes.size())
+        handOver(bytes, direct);
+    Common::WriteTrace(u"<<<SocketSendNoWait True"_s);
+    return true;
 }
 
 void KLVSockComm::ReceivePendingData()

@@ -15,9 +15,11 @@
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QTcpSocket;
 class KLVDispatch;
+class KLVRequest;
 
 class KLVSockComm : public QObject
 {
@@ -25,6 +27,10 @@ class KLVSockComm : public QObject
 public:
     // Connecting and waiting for the greeting give up after this long.
     static constexpr int DefaultConnectTimeoutMs = 30000;
+    // A line that makes no progress for this long, whether anyone waits for it or not (the
+    // rest of a broken-off request's line, a break), gives the connection up: a peer that
+    // stops reading would otherwise hold it for ever.
+    static constexpr int DefaultSendStallTimeoutMs = 30000;
     // The rest of an answer whose request was broken off is awaited this long after its last
     // line before the connection is given up.
     static constexpr int DefaultBreakDrainTimeoutMs = 30000;
@@ -73,10 +79,18 @@ public:
     bool Unicode() const { return m_unicode; }
 
     // Sends one line (the line end is added) and waits until it is written. logLine is what
-    // the log and the trace show instead (the logon line with its password masked).
-    bool SendLine(const QString& line, const QString& logLine = QString());
-    // Writes a line without entering an event loop: for a session that is going away.
-    void SendLineNoWait(const QString& line);
+    // the log and the trace show instead (the logon line with its password masked). The line
+    // of a request is waited for only while the request waits for it: when it is broken off
+    // meanwhile, the wait ends and the rest of the line goes out as SendLineNoWait's does.
+    bool SendLine(const QString& line, const QString& logLine = QString(), KLVRequest* request = nullptr);
+    // Puts a line on its way without waiting for it and without entering an event loop (a
+    // break, the goodbye of a session that is going away): what the system does not take at
+    // once goes out from the event loop as the peer reads, whole and behind whatever is still
+    // being sent, never inside it, within the stall limit. False when the connection is not
+    // open or the line cannot be encoded.
+    bool SendLineNoWait(const QString& line);
+    // Bytes of lines handed to the connection that the system has not taken yet.
+    qint64 bytesToSend() const;
 
     void ReceivePendingData();
     bool Receive();
@@ -117,9 +131,9 @@ public:
 
     int connectTimeout() const { return m_connectTimeoutMs; }
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
-    // How long a send may make no progress before the connection is given up.
+    // How long a line may make no progress before the connection is given up.
     int sendStallTimeout() const { return m_sendStallTimeoutMs; }
-    void setSendStallTimeout(int ms) { m_sendStallTimeoutMs = ms; }
+    void setSendStallTimeout(int ms) { m_sendStallTimeoutMs = ms > 0 ? ms : DefaultSendStallTimeoutMs; }
     // How long a request may wait for the next line of its answer; 0 waits as long as it takes.
     int requestTimeout() const { return m_requestTimeoutMs; }
     void setRequestTimeout(int ms) { m_requestTimeoutMs = ms > 0 ? ms : 0; }
@@ -159,6 +173,14 @@ private:
     void logReceived(const QByteArray& chunk, bool flush);
     void closeSocket();
     bool encodeLine(const QString& line, QByteArray& out);
+    // The checks and the encoding every line goes through; false with the error set.
+    bool prepareLine(const QString& line, const QString& shown, QByteArray& bytes);
+    // Gives the system what it takes of bytes at once, when nothing else waits to go out;
+    // how many it took.
+    qint64 sendDirect(const QByteArray& bytes);
+    // The rest, from the byte at from, goes to the socket's buffer, watched by the stall limit.
+    void handOver(const QByteArray& bytes, qint64 from);
+    void onSendStallCheck();
     void onError();
     void onDisconnected();
     void applyDeadPeerTimes();
@@ -171,7 +193,11 @@ private:
     int m_errCode = 0;
     bool m_unicode = false;
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
-    int m_sendStallTimeoutMs = DefaultConnectTimeoutMs;
+    int m_sendStallTimeoutMs = DefaultSendStallTimeoutMs;
+    // Runs while bytes wait in the socket's buffer; started anew whenever some of them went.
+    QTimer m_stallTimer;
+    // Times a line was given up on for making no progress.
+    int m_sendsGivenUp = 0;
     int m_requestTimeoutMs = 0;
     int m_breakDrainTimeoutMs = DefaultBreakDrainTimeoutMs;
     QElapsedTimer m_lastLine;

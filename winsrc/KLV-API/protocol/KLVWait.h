@@ -33,7 +33,9 @@ struct KLVWaitSubject
     // The command word awaited ("SET", "EXQ"), where there is one.
     QString command;
     // The request awaited changes the server: a break does not end its wait, which goes on
-    // for the server's answer (KLVSockComm::awaitsAnswerAfterBreak).
+    // for the server's answer (KLVSockComm::awaitsAnswerAfterBreak). For a line being sent,
+    // the line is such a request's or no request's (the goodbye), whose wait a break does not
+    // end either; the line of a request that only reads is let go by a break.
     bool changesServer = false;
 };
 
