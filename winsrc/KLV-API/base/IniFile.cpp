@@ -217,7 +217,8 @@ std::function<void(bool waiting)> IniFile::LockWaitListener()
     return lockWaitListener();
 }
 
-bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>& change, UserFileError* error)
+bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>& change, UserFileError* error,
+                     const std::function<void(const IniFile&)>& saved)
 {
     const auto fail = [error](const UserFileError& why) {
         if (error)
@@ -242,6 +243,8 @@ bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>&
     }
     if (!file.save())
         return fail(file.error());
+    if (saved)
+        saved(file);
     return true;
 }
 
