@@ -21,7 +21,32 @@ namespace {
 // A path with its levels between single "/": "a\\b" and "/a/b/" are "a/b".
 QString normalised(const QString& path)
 {
+    // Most paths are so already: they are taken as they are.
+    if (!path.startsWith(u'/') && !path.endsWith(u'/') && !path.contains(u"//"))
+        return path;
     return path.split(u'/', Qt::SkipEmptyParts).join(u'/');
+}
+
+// A name in the form it is compared in, without regard to case. Most names are ASCII, which
+// is folded here at once; the rest by Unicode's rules.
+QString caseFolded(const QString& text)
+{
+    bool lower = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return text.toCaseFolded();
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            lower = false;
+    }
+    if (lower)
+        return text;
+    QString folded(text.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        *out++ = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    }
+    return folded;
 }
 
 bool within(const QString& folded, const QString& groupFolded)
@@ -100,6 +125,9 @@ bool UserSettings::Update(const QString& application, const std::function<IniFil
     // The folder of the settings is made as it always was; a folder that cannot be made
     // makes the write fail with the system's reason.
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // The settings as last known go now: the file is read anew under its lock, and a large one
+    // is not held twice meanwhile.
+    cache().remove(path);
     bool refused = false;
     std::optional<UserSettings> changed;
     const bool done = IniFile::Update(
@@ -149,16 +177,18 @@ void UserSettings::index() const
     m_entries.clear();
     m_sections.clear();
     m_first.clear();
+    m_entries.reserve(m_file.lineCount());
+    m_first.reserve(m_file.lineCount());
     QString section;
     QString name;
     for (qsizetype i = 0; i < m_file.lineCount(); ++i) {
         const IniFile::LineKind kind = m_file.lineKind(i, &name);
         if (kind == IniFile::LineKind::Section) {
             section = normalised(SettingsFormat::Section(name));
-            m_sections.append({i, section, section.toCaseFolded()});
+            m_sections.append({i, section, caseFolded(section)});
         } else if (kind == IniFile::LineKind::Entry) {
             const QString path = normalised(section + u'/' + SettingsFormat::Key(name));
-            const QString folded = path.toCaseFolded();
+            const QString folded = caseFolded(path);
             // The first entry of a path counts.
             if (!m_first.contains(folded))
                 m_first.insert(folded, i);
@@ -171,7 +201,7 @@ void UserSettings::index() const
 const UserSettings::Entry* UserSettings::find(const QString& path) const
 {
     index();
-    const auto it = m_first.constFind(path.toCaseFolded());
+    const auto it = m_first.constFind(caseFolded(path));
     if (it == m_first.cend())
         return nullptr;
     const auto entry = std::lower_bound(m_entries.cbegin(), m_entries.cend(), it.value(),
@@ -207,14 +237,14 @@ void UserSettings::insertIndexedLine(qsizetype at, const QString& text)
         const QString path = normalised(SettingsFormat::Section(name));
         const auto place =
             std::find_if(m_sections.begin(), m_sections.end(), [at](const Section& s) { return s.line > at; });
-        m_sections.insert(place, {at, path, path.toCaseFolded()});
+        m_sections.insert(place, {at, path, caseFolded(path)});
     } else if (kind == IniFile::LineKind::Entry) {
         // The section it is in: the last one that begins before it.
         const auto after =
             std::find_if(m_sections.cbegin(), m_sections.cend(), [at](const Section& s) { return s.line > at; });
         const QString section = after == m_sections.cbegin() ? QString() : std::prev(after)->path;
         const QString path = normalised(section + u'/' + SettingsFormat::Key(name));
-        const QString folded = path.toCaseFolded();
+        const QString folded = caseFolded(path);
         const auto first = m_first.find(folded);
         if (first == m_first.end())
             m_first.insert(folded, at);
@@ -246,7 +276,7 @@ QString UserSettings::storedKey(const QString& group, const QString& key) const
 QStringList UserSettings::childKeys(const QString& group) const
 {
     index();
-    const QString groupFolded = pathOf(group, QString()).toCaseFolded();
+    const QString groupFolded = caseFolded(pathOf(group, QString()));
     QStringList keys;
     QSet<QString> seen;
     for (const Entry& e : std::as_const(m_entries)) {
@@ -266,7 +296,7 @@ QString UserSettings::spelled(const QString& path) const
 {
     QStringList levels = path.split(u'/');
     for (qsizetype i = 0; i + 1 < levels.size(); ++i) {
-        const QString prefix = levels.mid(0, i + 1).join(u'/').toCaseFolded();
+        const QString prefix = caseFolded(levels.mid(0, i + 1).join(u'/'));
         const auto spell = [&](const QString& stored, const QString& folded) {
             if (folded != prefix && !within(folded, prefix))
                 return false;
@@ -304,7 +334,7 @@ bool UserSettings::setValue(const QString& group, const QString& key, const QStr
     }
     // A new key: into the most specific section that holds its group, else into a new one.
     const QString full = spelled(path);
-    const QString folded = full.toCaseFolded();
+    const QString folded = caseFolded(full);
     const QStringList levels = full.split(u'/');
     const Section* best = nullptr;
     for (const Section& s : std::as_const(m_sections)) {
@@ -337,7 +367,7 @@ bool UserSettings::setValue(const QString& group, const QString& key, const QStr
 bool UserSettings::remove(const QString& group, const QString& key)
 {
     index();
-    const QString target = pathOf(group, key).toCaseFolded();
+    const QString target = caseFolded(pathOf(group, key));
     if (target.isEmpty())
         return false;
     std::vector<bool> gone(size_t(m_file.lineCount()), false);
