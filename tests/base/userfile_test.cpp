@@ -17,6 +17,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -340,4 +343,40 @@ TEST(UserFile, AWriteInPlaceThatFailsMidwayPutsTheOldContentBackAndSaysWhy)
     EXPECT_EQ(contents(file), before);
     EXPECT_EQ(contents(second), before);
     EXPECT_EQ(namesIn(dir.path()), (QStringList{u"KLVViewer.ini"_s, u"second.ini"_s}));
+}
+
+TEST(UserFile, AReadDoesNotGoAheadWhileAWriterHoldsTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"KLVViewer.ini"_s);
+    writeFile(file, handMade);
+    int held[2];
+    int done[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    // Another program about to write the file in place: it holds the file, its copy not made.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(held[1], "H", 1) != 1)
+            ::_exit(1);
+        pollfd wait = {done[0], POLLIN, 0};
+        ::poll(&wait, 1, 60000);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    const UserFile::ReadResult whileHeld = UserFile::Read(file);
+    EXPECT_EQ(whileHeld.status, UserFile::ReadStatus::Failed);
+    EXPECT_EQ(whileHeld.error.kind(), UserFileError::Kind::Busy);
+    EXPECT_TRUE(whileHeld.bytes.isEmpty());
+    ASSERT_EQ(::write(done[1], "D", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const UserFile::ReadResult after = UserFile::Read(file);
+    EXPECT_EQ(after.status, UserFile::ReadStatus::Read);
+    EXPECT_EQ(after.bytes, handMade);
+    for (int fd : {held[0], held[1], done[0], done[1]})
+        ::close(fd);
 }

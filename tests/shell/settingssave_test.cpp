@@ -5,15 +5,19 @@
 #include "AppContext.h"
 #include "ExportSettings.h"
 #include "FileAccesses.h"
+#include "KLVViewerWindow.h"
 #include "LayoutStore.h"
 #include "SettingsStore.h"
 #include "ViewerConfig.h"
+#include "ViewerEinstellungenDialog.h"
 #include "ViewerSession.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -176,6 +180,34 @@ TEST_F(SettingsSave, AWindowsPlaceIsOneSave)
     EXPECT_NE(get(u"Window7"_s, u"WindowLeft"_s), u"7"_s);
 }
 
+TEST_F(SettingsSave, TheSettingsDialogsOkAndTheProgramsEndAreOneSaveEach)
+{
+    writeSettings(largeSettings());
+    FileAccesses accesses(settingsFile());
+    ASSERT_TRUE(accesses.watching());
+    KLVViewerWindow window;
+    window.show();
+    ViewerEinstellungenDialog* dialog = window.viewerSettingsDialog();
+    dialog->show();
+    accesses.take();
+    // The dialog's query and font settings.
+    dialog->findChild<QAbstractButton*>(u"SaveQueryAuto"_s)->setChecked(true);
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>(u"OKButton"_s), Qt::LeftButton);
+    FileAccesses::Counts counts = accesses.take();
+    EXPECT_EQ(counts.reads, 1);
+    EXPECT_EQ(counts.writes, 1);
+    EXPECT_EQ(get(u"Settings"_s, u"QueryAutoSave"_s), u"1"_s);
+
+    // The viewer's settings and the main window's place.
+    dialog->findChild<QAbstractButton*>(u"ProtokAktiv"_s)->setChecked(true);
+    accesses.take();
+    window.close();
+    counts = accesses.take();
+    EXPECT_EQ(counts.reads, 1);
+    EXPECT_EQ(counts.writes, 1);
+    EXPECT_EQ(get(u"Settings"_s, u"Logging"_s), u"1"_s);
+}
+
 TEST_F(SettingsSave, ReadsWhileASaveGathersSeeWhatItGathered)
 {
     writeSettings("[Grid]\r\nk0=a\r\nk1=b\r\n[Grid\\Sub]\r\nx=1\r\n[Other]\r\nk=o\r\n");
@@ -242,7 +274,8 @@ TEST_F(SettingsSave, ValuesInWindows1252ReadAsWhatTheyAre)
     // A save elsewhere leaves those lines as the Windows program wrote them.
     ViewerConfig::set(ViewerConfig::Key::Logging, u"1"_s);
     ExportSettings::Write(fileName, u"Anderes"_s, u"/daten/\u20ac.exp"_s);
-    QByteArray expected = QByteArray(head) + "[Export\\Kunde_1]\r\nFileName=/daten/Preise \x80 \x84neu\x93 \x96 2024.exp\r\n" +
+    QByteArray expected = QByteArray(head) +
+                          "[Export\\Kunde_1]\r\nFileName=/daten/Preise \x80 \x84neu\x93 \x96 2024.exp\r\n" +
                           "\r\n[Export]\r\nAnderes\\FileName=/daten/\xE2\x82\xAC.exp\r\n";
     expected.replace("Logging=0", "Logging=1");
     EXPECT_EQ(contents(settingsFile()), expected);
