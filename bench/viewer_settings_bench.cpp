@@ -152,8 +152,7 @@ int main(int argc, char** argv)
         for (int r = 0; r < repeat; ++r) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {u"--run"_s, kind, u"--mb"_s, QString::number(mb)});
+            child.start(QCoreApplication::applicationFilePath(), {u"--run"_s, kind, u"--mb"_s, QString::number(mb)});
             const QStringList parts = child.waitForFinished(-1) && child.exitCode() == 0
                                           ? QString::fromUtf8(child.readAllStandardOutput()).split(u' ')
                                           : QStringList();
