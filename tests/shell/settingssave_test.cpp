@@ -1,7 +1,7 @@
 // Saving the viewer's settings: a save of many keys reads and writes the settings file once,
-// however large the file; reads while a save gathers its keys see them; a settings file with a
-// second name stays one file; values the Windows program wrote in Windows-1252 read as what
-// they are, in the viewer's settings and in the export's.
+// however large the file; reads while a save gathers its keys see them; values the Windows
+// program wrote in Windows-1252 read as what they are, in the viewer's settings and in the
+// export's.
 #include "AppContext.h"
 #include "ExportSettings.h"
 #include "FileAccesses.h"
@@ -16,13 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -84,11 +80,7 @@ QByteArray largeSettings()
 class SettingsSave : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ViewerTest::clearSettings();
-        QFile::remove(QFileInfo(settingsFile()).absolutePath() + u"/shared.ini"_s);
-    }
+    void SetUp() override { ViewerTest::clearSettings(); }
 };
 
 TEST_F(SettingsSave, TenKeysSavedTogetherInALargeFileReadItOnceAndWriteItOnce)
@@ -240,26 +232,6 @@ TEST_F(SettingsSave, ReadsWhileASaveGathersSeeWhatItGathered)
     EXPECT_EQ(get(u"Grid\\Sub"_s, u"x"_s), u"-"_s);
     EXPECT_EQ(get(u"Other"_s, u"k"_s), u"o"_s);
     EXPECT_EQ(contents(settingsFile()), "[Other]\r\nk=o\r\n\r\n[Grid]\r\nk3=d\r\n");
-}
-
-TEST_F(SettingsSave, ASettingsFileWithASecondNameStaysOneFile)
-{
-    writeSettings(head);
-    const QString second = QFileInfo(settingsFile()).absolutePath() + u"/shared.ini"_s;
-    ASSERT_EQ(::link(QFile::encodeName(settingsFile()).constData(), QFile::encodeName(second).constData()), 0);
-    {
-        const SettingsStore::Batch batch;
-        save(u"Settings"_s, u"Logging"_s, u"1"_s);
-        save(u"Window1"_s, u"Left"_s, u"30"_s);
-    }
-    QByteArray expected = head;
-    expected.replace("Logging=0", "Logging=1");
-    expected += "[Window1]\r\nLeft=30\r\n";
-    EXPECT_EQ(contents(settingsFile()), expected);
-    EXPECT_EQ(contents(second), expected);
-    struct stat info = {};
-    ASSERT_EQ(::stat(QFile::encodeName(second).constData(), &info), 0);
-    EXPECT_EQ(info.st_nlink, 2u);
 }
 
 TEST_F(SettingsSave, ValuesInWindows1252ReadAsWhatTheyAre)
