@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -297,8 +298,12 @@ TEST(UserFile, AWriteInPlaceKilledMidwayReadsAsBeforeAndTheNextSaveMakesItWhole)
     const QString second = dir.filePath(u"second.ini"_s);
     writeFile(file, longFile());
     ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()), 0);
-    // Its other name finds the copy too, though it lies beside the first.
-    killAndRecover({file, second}, UserFile::CopyBeside(UserFile::RealPath(file)));
+    // Its other name finds the copy too, though it lies beside the first: through the mark on
+    // the file, where the file system keeps such marks.
+    const bool marks = ::setxattr(QFile::encodeName(file).constData(), "user.klv.test", "1", 1, 0) == 0;
+    ::removexattr(QFile::encodeName(file).constData(), "user.klv.test");
+    killAndRecover(marks ? QStringList{file, second} : QStringList{file},
+                   UserFile::CopyBeside(UserFile::RealPath(file)));
     // Neither the copy nor a part-written file is left (the killed program's lock may be).
     for (const QString& name : namesIn(dir.path()))
         EXPECT_TRUE(name.endsWith(u".ini"_s) || name.endsWith(u".lock"_s)) << name.toStdString();

@@ -180,7 +180,8 @@ TEST(UserSettings, AChangeOfManyKeysReadsAndWritesOnceAndWhatItWroteIsNotReadAga
 {
     writeFile(u"Many"_s, "[A]\r\nk=1\r\n\r\n[B]\r\nx=1\r\n[B\\C]\r\ny=2\r\n[D]\r\nz=3\r\n");
     FileAccesses accesses(path(u"Many"_s));
-    ASSERT_TRUE(accesses.watching());
+    if (!accesses.watching())
+        GTEST_SKIP() << "the system does not tell this program who reads its files";
     // New keys ahead of other sections' lines, a key spelled anew, a group removed, keys after
     // that.
     ASSERT_TRUE(UserSettings::Update(u"Many"_s, [](UserSettings& s) {
