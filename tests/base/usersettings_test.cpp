@@ -1,6 +1,8 @@
 // The per-user settings files: read and written as they have always been (QSettings reads what
 // we write, we read what it wrote), a change touches the lines of its keys only, groups and
-// keys are found without regard to case, and a file changed by another program is read anew.
+// keys are found without regard to case, a file changed by another program is read anew, and
+// one this program wrote is not read again.
+#include "FileAccesses.h"
 #include "TestEnvironment.h"
 #include "UserSettings.h"
 
@@ -172,4 +174,44 @@ TEST(UserSettings, AFileAnotherProgramChangedIsReadAnew)
     EXPECT_EQ(UserSettings::Read(u"Anew"_s).value(u"A"_s, u"k"_s), u"2"_s);
     QFile::remove(path(u"Anew"_s));
     EXPECT_EQ(UserSettings::Read(u"Anew"_s).value(u"A"_s, u"k"_s, u"none"_s), u"none"_s);
+}
+
+TEST(UserSettings, AChangeOfManyKeysReadsAndWritesOnceAndWhatItWroteIsNotReadAgain)
+{
+    writeFile(u"Many"_s, "[A]\r\nk=1\r\n\r\n[B]\r\nx=1\r\n[B\\C]\r\ny=2\r\n[D]\r\nz=3\r\n");
+    FileAccesses accesses(path(u"Many"_s));
+    if (!accesses.watching())
+        GTEST_SKIP() << "the system does not tell this program who reads its files";
+    // New keys ahead of other sections' lines, a key spelled anew, a group removed, keys after
+    // that.
+    ASSERT_TRUE(UserSettings::Update(u"Many"_s, [](UserSettings& s) {
+        const bool set = s.setValue(u"A"_s, u"new"_s, u"n"_s) &&
+                         s.setValue(u"b"_s, u"X"_s, u"2"_s, UserSettings::Spelling::Given) &&
+                         s.setValue(u"B\\C"_s, u"w"_s, u"4"_s) && s.setValue(u"B"_s, u"v"_s, u"5"_s) &&
+                         s.setValue(u"E\\F"_s, u"g"_s, u"6"_s) && s.setValue(u"E"_s, u"h"_s, u"7"_s) &&
+                         s.remove(u"D"_s) && s.setValue(u"A"_s, u"after"_s, u"8"_s);
+        return set ? IniFile::Change::Save : IniFile::Change::Refuse;
+    }));
+    FileAccesses::Counts counts = accesses.take();
+    EXPECT_EQ(counts.reads, 1);
+    EXPECT_EQ(counts.writes, 1);
+    const UserSettings written = UserSettings::Read(u"Many"_s);
+    EXPECT_EQ(accesses.take().reads, 0);
+
+    // What it holds is what the file reads as afresh.
+    const QByteArray bytes = readFile(u"Many"_s);
+    EXPECT_EQ(bytes, QByteArray("[A]\r\nk=1\r\nnew=n\r\nafter=8\r\n\r\n[B]\r\nX=2\r\nv=5\r\n[B\\C]\r\ny=2\r\nw=4\r\n"
+                                "[E]\r\nF\\g=6\r\nh=7\r\n"))
+        << bytes.constData();
+    writeFile(u"Fresh"_s, bytes);
+    const UserSettings fresh = UserSettings::Read(u"Fresh"_s);
+    for (const QString& group : {u"A"_s, u"B"_s, u"B\\C"_s, u"D"_s, u"E"_s, u"E\\F"_s}) {
+        EXPECT_EQ(written.childKeys(group), fresh.childKeys(group)) << group.toStdString();
+        for (const QString& key :
+             {u"k"_s, u"new"_s, u"after"_s, u"x"_s, u"v"_s, u"y"_s, u"w"_s, u"z"_s, u"g"_s, u"h"_s}) {
+            EXPECT_EQ(written.value(group, key, u"-"_s), fresh.value(group, key, u"-"_s))
+                << group.toStdString() << "/" << key.toStdString();
+            EXPECT_EQ(written.storedKey(group, key), fresh.storedKey(group, key));
+        }
+    }
 }

@@ -9,9 +9,12 @@
 #include "KLVWait.h"
 #include "KlvServerFixture.h"
 #include "TraceForm.h"
+#include "UserSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -217,6 +220,22 @@ TEST_F(SessionTest, AnsiSendsOneBytePerUmlaut)
     EXPECT_TRUE(session->GetLastError().startsWith(Common::GetErrorText(18)));
     EXPECT_EQ(session->GetMessageContext(), u"Bär"_s);
     EXPECT_EQ(received(), QStringList{u"SHO|0|CONTEXT|0"_s});
+}
+
+TEST_F(SessionTest, LibrarySettingsInWindows1252ReadAsWhatTheyAre)
+{
+    // The library's settings as the Windows program left them: a note with characters that
+    // Latin-1 would read as control characters, beside the switch to ANSI.
+    const QString file = UserSettings::FileName(u"KLV-API"_s);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Config]\r\nNote=5 \x80 \x84neu\x93 \x96 alt\r\nUseUnicode=0\r\n");
+    }
+    EXPECT_EQ(KLVSockComm::librarySetting(u"Note"_s), u"5 \u20ac \u201eneu\u201c \u2013 alt"_s);
+    auto session = openSession();
+    EXPECT_FALSE(session->Connection()->Unicode());
 }
 
 TEST_F(SessionTest, OldClientVersionStaysAnsi)

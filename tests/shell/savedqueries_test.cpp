@@ -273,25 +273,26 @@ TEST_F(SavedQuerySettingsTest, AnotherUsersFileIsRefusedAndKeptAsItWas)
 
 TEST_F(SavedQuerySettingsTest, AFileWithLinesOfTheWindowsProgramKeepsEveryNameWhenReadAndSaved)
 {
-    // A folder shared with the Windows program: one query saved there in Windows-1252, one
-    // saved here in UTF-8.
-    writeBytes(file(), "[M\xC3\xBCller]\r\nKrit=ort=K\xC3\xB6ln\r\n"
-                       "[B\xE4"
-                       "cker]\r\nKrit=gr\xF6\xDF"
-                       "e>5\r\n");
-    EXPECT_EQ(SavedQuerySettings::QueryNames(file()), (QStringList{u"Müller"_s, u"Bäcker"_s}));
+    // A folder shared with the Windows program: one query saved here in UTF-8, two saved there
+    // in Windows-1252, one of them with characters Latin-1 would read as control characters.
+    const QByteArray windowsLines = "[M\xC3\xBCller]\r\nKrit=ort=K\xC3\xB6ln\r\n"
+                                    "[B\xE4"
+                                    "cker]\r\nKrit=gr\xF6\xDF"
+                                    "e>5\r\n"
+                                    "[Preise \x80]\r\nKrit=text=\x84neu\x93 \x96 5 \x80\r\n";
+    writeBytes(file(), windowsLines);
+    EXPECT_EQ(SavedQuerySettings::QueryNames(file()), (QStringList{u"Müller"_s, u"Bäcker"_s, u"Preise \u20ac"_s}));
     EXPECT_EQ(SavedQuerySettings::read(file(), u"Müller"_s, {}).Krit, u"ort=Köln"_s);
     EXPECT_EQ(SavedQuerySettings::read(file(), u"Bäcker"_s, {}).Krit, u"größe>5"_s);
+    EXPECT_EQ(SavedQuerySettings::read(file(), u"Preise \u20ac"_s, {}).Krit, u"text=\u201eneu\u201c \u2013 5 \u20ac"_s);
 
     ASSERT_TRUE(sample().write(file(), u"Neu"_s));
     QFile f(file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     // Each program's lines stay as it wrote them; the new section is UTF-8.
-    EXPECT_TRUE(f.readAll().startsWith("[M\xC3\xBCller]\r\nKrit=ort=K\xC3\xB6ln\r\n"
-                                       "[B\xE4"
-                                       "cker]\r\nKrit=gr\xF6\xDF"
-                                       "e>5\r\n[Neu]\r\n"));
-    EXPECT_EQ(SavedQuerySettings::QueryNames(file()), (QStringList{u"Müller"_s, u"Bäcker"_s, u"Neu"_s}));
+    EXPECT_TRUE(f.readAll().startsWith(QByteArray(windowsLines + "[Neu]\r\n")));
+    EXPECT_EQ(SavedQuerySettings::QueryNames(file()),
+              (QStringList{u"Müller"_s, u"Bäcker"_s, u"Preise \u20ac"_s, u"Neu"_s}));
 }
 
 TEST_F(SavedQuerySettingsTest, TwoProgramsSavingIntoOneFileAtOnceLoseNoQuery)

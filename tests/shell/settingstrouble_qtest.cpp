@@ -1,7 +1,7 @@
 // The user's settings file and protocol log when they cannot be read, written or opened: the
-// main window tells each trouble once, naming the file and the system's reason, and a settings
-// file is left as it was: never written over when it could not be read, never cut short by a
-// disk that fills.
+// main window tells each trouble once, naming the file and the reason, and a settings file is
+// left as it was: never written over when it could not be read, never cut short by a disk that
+// fills. A settings folder that takes no new file still has its file written, in place.
 #include "ChildRun.h"
 #include "DialogDriver.h"
 #include "KLV.h"
@@ -75,12 +75,33 @@ bool makeUnreadable(const QString& file)
 }
 
 // Opens the main window, changes a setting the close stores, and closes it again.
-void openChangeAndClose()
+void openChangeAndClose(bool logging = true)
 {
     KLVViewerWindow window;
     window.show();
-    window.viewerSettingsDialog()->findChild<QAbstractButton*>(u"ProtokAktiv"_s)->setChecked(true);
+    window.viewerSettingsDialog()->findChild<QAbstractButton*>(u"ProtokAktiv"_s)->setChecked(logging);
     window.close();
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Whether after holds every line of before, in its order and byte for byte (and perhaps
+// lines of its own between them).
+bool keepsLines(const QByteArray& before, const QByteArray& after)
+{
+    const QList<QByteArray> lines = after.split('\n');
+    qsizetype at = 0;
+    for (const QByteArray& line : before.split('\n')) {
+        while (at < lines.size() && lines[at] != line)
+            ++at;
+        if (at++ == lines.size())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -117,7 +138,7 @@ private Q_SLOTS:
         context.reset();
     }
 
-    void aSettingsFolderThatCannotBeWrittenIsToldOnceByName()
+    void aSettingsFolderThatCannotBeWrittenKeepsItsFileWrittenInPlace()
     {
         ChildRun::Result child;
         if (ranAsOrdinaryUser(child)) {
@@ -133,12 +154,40 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         const auto writable =
             qScopeGuard([&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        const ino_t inode = inodeOf(file);
+        {
+            MessageBoxes boxes;
+            openChangeAndClose(true);
+            // The file the user set up is written as it is: nothing to tell.
+            QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u" | "_s)));
+        }
+        QCOMPARE(inodeOf(file), inode);
+        const QByteArray written = contents(file);
+        QByteArray expected = held;
+        expected.replace("Logging=0", "Logging=1");
+        QVERIFY2(keepsLines(expected, written), written.constData());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+        // The copy kept meanwhile in the user's own folder is gone with the write.
+        const QDir copies(qEnvironmentVariable("XDG_STATE_HOME") + u"/KLV/backup"_s);
+        QVERIFY(copies.exists());
+        QCOMPARE(copies.entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        // Where no copy of the file can be kept for the write either, the user hears that the
+        // folder is the reason, once.
+        QTemporaryDir state;
+        QVERIFY(QFile::setPermissions(state.path(), QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray ownState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        const auto restoreState = qScopeGuard([&] {
+            qputenv("XDG_STATE_HOME", ownState);
+            QFile::setPermissions(state.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
         MessageBoxes boxes;
-        openChangeAndClose();
-        // Every setting of the close failed; the user hears of it once.
-        QVERIFY2(boxes.texts == QStringList{FormatMessage(1393, QString(), file, systemText(EACCES))},
+        openChangeAndClose(false);
+        const QString why = FormatMessage(1387, QString(), folder);
+        QVERIFY2(boxes.texts == QStringList{FormatMessage(1393, QString(), file, why)},
                  qPrintable(boxes.texts.join(u" | "_s)));
-        QCOMPARE(contents(file), held);
+        QCOMPARE(contents(file), written);
     }
 
     void aSettingsFileThatCannotBeReadIsToldAndNeverWrittenOver()

@@ -25,6 +25,8 @@ void redirectSettings()
         setenv("XDG_CONFIG_HOME", path.constData(), 1);
         setenv("XDG_DATA_HOME", path.constData(), 1);
         setenv("XDG_CACHE_HOME", path.constData(), 1);
+        // Apart from the settings' folder, as in a user's home.
+        setenv("XDG_STATE_HOME", QByteArray(path + "/state").constData(), 1);
         QStandardPaths::setTestModeEnabled(false);
     }
 }

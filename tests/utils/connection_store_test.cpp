@@ -165,6 +165,28 @@ TEST(ConnectionStore, TheCallersOtherSettingsStayAsTheyWere)
     EXPECT_EQ(f.readAll(), others + "\r\n[Connection]\r\nLRU=Prod\r\n");
 }
 
+TEST(ConnectionStore, ARecordTheWindowsProgramWroteInWindows1252ReadsAsWhatItIs)
+{
+    // Host, client and user name with characters that Latin-1 would read as control
+    // characters ("\u20ac", "\u201e", "\u201c", "\u2013").
+    const QByteArray windows = "[ConnInfos]\r\nPreise \x80=\"erp-\x80.example.com;7000;m\x96"
+                               "1;1;\x84meier\x93\"\r\n";
+    writeIni(u"Ansi"_s, windows);
+    const ConnectionStore store(u"Ansi"_s);
+    EXPECT_EQ(store.names(), QStringList{u"Preise \u20ac"_s});
+    const Record r = read(u"Ansi"_s, u"Preise \u20ac"_s);
+    EXPECT_EQ(r.host, u"erp-\u20ac.example.com"_s);
+    EXPECT_EQ(r.port, 7000);
+    EXPECT_EQ(r.mandant, u"m\u20131"_s);
+    EXPECT_TRUE(r.withUserName);
+    EXPECT_EQ(r.userName, u"\u201emeier\u201c"_s);
+    // The record stays as that program wrote it when the last-used one is stored.
+    ASSERT_TRUE(ConnectionStore(u"Ansi"_s).setLastUsed(u"Preise \u20ac"_s));
+    QFile f(iniPath(u"Ansi"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), windows + "\r\n[Connection]\r\nLRU=Preise \xE2\x82\xAC\r\n");
+}
+
 TEST(ConnectionStore, AReadOnlyStoreIsRefusedAndKept)
 {
     ASSERT_TRUE(ConnectionStore(u"ReadOnly"_s).write(u"Prod"_s, u"h"_s, 7000, u"m"_s, false, QString()));

@@ -1,5 +1,6 @@
 // The logon component as its callers and users meet it: the logon run with and without the
 // dialog, the connection-data dialog's changes to the store, keys and languages.
+#include "ChildRun.h"
 #include "ConnectionStore.h"
 #include "DialogDriver.h"
 #include "KLVLogon.h"
@@ -8,11 +9,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <tuple>
@@ -421,6 +425,45 @@ private Q_SLOTS:
         QCOMPARE(run(logon, a), KLVLogon::logonAbort);
         QCOMPARE(iniContent(app()), held);
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void aSettingsFolderThatTakesNoNewFileIsToldAsTheReason()
+    {
+        // A folder's permissions hold for an ordinary user only: run as root, the test runs
+        // again as one.
+        if (ChildRun::privileged()) {
+            const ChildRun::Result child = ChildRun::unprivileged({QString::fromLatin1(QTest::currentTestFunction())});
+            if (!child.started)
+                QSKIP("no ordinary user to run as here");
+            QVERIFY2(child.exitCode == 0, qPrintable(child.output));
+            return;
+        }
+        const QString file = ConnectionStore(app()).fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        const QString folder = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const auto writable = qScopeGuard(
+            [folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        KLVLogon logon;
+        logon.setLanguage(9);
+        whenShown(u"Logon"_s, [file, folder](QWidget* w) {
+            whenShown(u"ConnectionData"_s, [file, folder](QWidget* d) {
+                whenShown(u"QMessageBox"_s, [file, folder](QWidget* w) {
+                    QCOMPARE(static_cast<QMessageBox*>(w)->text(), u"The connection data could not be saved to \""_s +
+                                                                       file + u"\".\nThe folder "_s + folder +
+                                                                       u" is not writable."_s);
+                    whenShown(u"ConnectionData"_s, [](QWidget* again) { click(again, u"AbbruchButton"_s); });
+                    static_cast<QMessageBox*>(w)->accept();
+                });
+                retype(d, u"ConnName"_s, u"C"_s);
+                click(d, u"SpeichernButton"_s);
+            });
+            click(w, u"NeueVerbindung"_s);
+            click(w, u"AbbruchButton"_s);
+        });
+        Args a;
+        QCOMPARE(run(logon, a), KLVLogon::logonAbort);
+        QVERIFY(!QFile::exists(file));
     }
 
     void connectionDataTakesOnlyWhatCanBeStored()

@@ -347,6 +347,9 @@ void LogonDialog::showSaveFailure(const ConnectionStore& store)
     case UserFileError::Kind::Busy:
         reason = GetMessageText(LogonTexts::FileBusy);
         break;
+    case UserFileError::Kind::FolderNotWritable:
+        reason = GetMessageText(LogonTexts::FolderNotWritable).arg(error.detail());
+        break;
     default:
         reason = error.text();
         break;

@@ -49,6 +49,7 @@ constexpr std::array resources{
     Resource{1047, u"Die Datei ist schreibgeschützt."},
     Resource{1048, u"Die Datei gehört dem Benutzer %1."},
     Resource{1049, u"Ein anderes Programm ändert die Datei gerade: bitte gleich noch einmal versuchen."},
+    Resource{1050, u"In den Ordner %1 kann nicht geschrieben werden."},
 
     Resource{2001, u"New connection data"},
     Resource{2002, u"Modify connection data"},
@@ -83,6 +84,7 @@ constexpr std::array resources{
     Resource{2047, u"The file is read-only."},
     Resource{2048, u"The file belongs to the user %1."},
     Resource{2049, u"Another program is changing the file: please try again in a moment."},
+    Resource{2050, u"The folder %1 is not writable."},
 };
 // clang-format on
 

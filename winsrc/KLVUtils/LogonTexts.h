@@ -27,10 +27,11 @@ public:
     // one.
     static constexpr int NoHost = 46;
     // Why the stored connections could not be written: the file is read-only, belongs to
-    // another user (%1), or another program is changing it.
+    // another user (%1), another program is changing it, or its folder (%1) cannot be written.
     static constexpr int FileReadOnly = 47;
     static constexpr int FileOfOtherUser = 48;
     static constexpr int FileBusy = 49;
+    static constexpr int FolderNotWritable = 50;
     // The captions of the logon dialog's buttons New and Modify.
     static constexpr int NewButton = 22;
     static constexpr int ModifyButton = 23;

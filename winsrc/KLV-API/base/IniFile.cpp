@@ -41,13 +41,14 @@ bool equalNames(const QString& a, const QString& b)
 
 IniFile::LineKind kindOf(const QString& line, QString* name)
 {
-    const QString trimmed = line.trimmed();
+    // Views: the lines of a large file are looked at without a copy of each.
+    const QStringView trimmed = QStringView(line).trimmed();
     if (trimmed.startsWith(u'[')) {
         qsizetype end = trimmed.indexOf(u']');
         if (end < 0)
             end = trimmed.size();
         if (name)
-            *name = trimmed.mid(1, end - 1).trimmed();
+            *name = trimmed.mid(1, end - 1).trimmed().toString();
         return IniFile::LineKind::Section;
     }
     if (trimmed.startsWith(u';'))
@@ -56,7 +57,7 @@ IniFile::LineKind kindOf(const QString& line, QString* name)
     if (eq < 0)
         return IniFile::LineKind::Other;
     if (name)
-        *name = trimmed.left(eq).trimmed();
+        *name = trimmed.left(eq).trimmed().toString();
     return IniFile::LineKind::Entry;
 }
 
@@ -84,11 +85,66 @@ bool takeLock(QLockFile& lock)
 
 } // namespace
 
+namespace {
+
+// The end of a line that begins at start: the index of its line-end character (or of the
+// text's end), and that of the next line.
+char16_t charAt(const QString& text, qsizetype i)
+{
+    return text[i].unicode();
+}
+
+char16_t charAt(QByteArrayView text, qsizetype i)
+{
+    return char16_t(uchar(text[i]));
+}
+
+template <typename Text>
+std::pair<qsizetype, qsizetype> lineAt(const Text& text, qsizetype start)
+{
+    const auto size = qsizetype(text.size());
+    const auto at = [&text](qsizetype i) { return charAt(text, i); };
+    qsizetype end = start;
+    while (end < size && at(end) != u'\n' && at(end) != u'\r')
+        ++end;
+    qsizetype next = end;
+    if (next < size)
+        next += (at(next) == u'\r' && next + 1 < size && at(next + 1) == u'\n') ? 2 : 1;
+    return {end, next};
+}
+
+} // namespace
+
+IniFile::End IniFile::endKind(qsizetype length, bool cr)
+{
+    if (length == 0)
+        return End::None;
+    if (length == 2)
+        return End::CrLf;
+    return cr ? End::Cr : End::Lf;
+}
+
+QByteArrayView IniFile::endBytes(End end)
+{
+    switch (end) {
+    case End::None:
+        return {};
+    case End::Lf:
+        return "\n";
+    case End::Cr:
+        return "\r";
+    case End::CrLf:
+        return "\r\n";
+    }
+    return {};
+}
+
 IniFile::IniFile(const QString& path) : m_path(path) {}
 
 bool IniFile::load()
 {
     m_lines.clear();
+    m_bytes.clear();
     m_prefix.clear();
     m_encoding = Encoding::Bytes;
     m_lineEnd = "\r\n";
@@ -106,44 +162,36 @@ bool IniFile::load()
         m_loadError = read.error;
         return false;
     }
-    const QByteArray& bytes = read.bytes;
+    m_bytes = read.bytes;
+    const QByteArray& bytes = m_bytes;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         // UTF-16 (regedit, Notepad): read and written whole in it.
         m_encoding = bytes.startsWith("\xFF\xFE") ? Encoding::Utf16LE : Encoding::Utf16BE;
         const QString text = TextFileDecoder::decode(bytes);
+        m_bytes.clear();
         if (text.contains(u'\n') && !text.contains(u"\r\n"_s))
             m_lineEnd = "\n";
-        qsizetype start = 0;
-        while (start < text.size()) {
-            qsizetype end = start;
-            while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
-                ++end;
-            qsizetype next = end;
-            if (next < text.size())
-                next += (text[next] == u'\r' && next + 1 < text.size() && text[next + 1] == u'\n') ? 2 : 1;
-            m_lines.append({text.mid(start, end - start), {}, text.mid(end, next - end).toLatin1(), false});
+        for (qsizetype start = 0; start < text.size();) {
+            const auto [end, next] = lineAt(text, start);
+            m_lines.append(
+                {text.mid(start, end - start), 0, 0, endKind(next - end, next > end && text[end] == u'\r'), false});
             start = next;
         }
         return true;
     }
     QByteArrayView view(bytes);
+    qsizetype start = 0;
     if (view.startsWith("\xEF\xBB\xBF")) {
         m_prefix = view.first(3).toByteArray();
-        view = view.sliced(3);
+        start = 3;
     }
     if (view.contains('\n') && !view.contains("\r\n"))
         m_lineEnd = "\n";
-    qsizetype start = 0;
+    m_lines.reserve(view.count('\n') + 1);
     while (start < view.size()) {
-        qsizetype end = start;
-        while (end < view.size() && view[end] != '\n' && view[end] != '\r')
-            ++end;
-        qsizetype next = end;
-        if (next < view.size())
-            next += (view[next] == '\r' && next + 1 < view.size() && view[next + 1] == '\n') ? 2 : 1;
-        const QByteArrayView line = view.sliced(start, end - start);
-        m_lines.append({TextFileDecoder::decodeMixed(line), line.toByteArray(),
-                        view.sliced(end, next - end).toByteArray(), false});
+        const auto [end, next] = lineAt(view, start);
+        m_lines.append({TextFileDecoder::decodeMixed(view.sliced(start, end - start)), start, end - start,
+                        endKind(next - end, next > end && view[end] == '\r'), false});
         start = next;
     }
     return true;
@@ -154,22 +202,26 @@ QByteArray IniFile::content() const
     const auto endOf = [this](qsizetype i) {
         const Line& line = m_lines[i];
         // A line that was last without a line end gets one when lines follow it now.
-        if (line.end.isEmpty() && (i + 1 < m_lines.size() || line.changed))
-            return m_lineEnd;
-        return line.end;
+        if (line.end == End::None && (i + 1 < m_lines.size() || line.changed))
+            return QByteArrayView(m_lineEnd);
+        return endBytes(line.end);
     };
     if (m_encoding != Encoding::Bytes) {
         QString text;
         for (qsizetype i = 0; i < m_lines.size(); ++i)
-            text += m_lines[i].text + QString::fromLatin1(endOf(i));
+            text += m_lines[i].text + QLatin1StringView(endOf(i));
         QStringEncoder utf16(m_encoding == Encoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
         return (m_encoding == Encoding::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) +
                QByteArray(utf16.encode(text));
     }
     QByteArray out = m_prefix;
+    out.reserve(m_bytes.size() + 64);
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const Line& line = m_lines[i];
-        out += line.changed ? line.text.toUtf8() : line.bytes;
+        if (line.changed)
+            out += line.text.toUtf8();
+        else
+            out += QByteArrayView(m_bytes).sliced(line.offset, line.length);
         out += endOf(i);
     }
     return out;
@@ -217,7 +269,8 @@ std::function<void(bool waiting)> IniFile::LockWaitListener()
     return lockWaitListener();
 }
 
-bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>& change, UserFileError* error)
+bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>& change, UserFileError* error,
+                     const std::function<void(const IniFile&)>& saved)
 {
     const auto fail = [error](const UserFileError& why) {
         if (error)
@@ -242,6 +295,8 @@ bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>&
     }
     if (!file.save())
         return fail(file.error());
+    if (saved)
+        saved(file);
     return true;
 }
 
@@ -266,7 +321,7 @@ void IniFile::setLine(qsizetype index, const QString& text)
 
 void IniFile::insertLine(qsizetype index, const QString& text)
 {
-    m_lines.insert(index, Line{text, {}, {}, true});
+    m_lines.insert(index, Line{text, 0, 0, End::None, true});
 }
 
 void IniFile::removeLines(qsizetype index, qsizetype count)

@@ -95,9 +95,10 @@ public:
     // after the other each see what the one before wrote. A missing file reads as empty; a
     // file that cannot be read is not written. False, with the reason in error, when the
     // file cannot be read or written, the change refuses (its reason is the file's error()),
-    // or another program holds the lock for longer than LockWaitMs() (Kind::Busy).
+    // or another program holds the lock for longer than LockWaitMs() (Kind::Busy). saved, when
+    // given, is called with the file as written, while the lock is still held.
     static bool Update(const QString& path, const std::function<Change(IniFile&)>& change,
-                       UserFileError* error = nullptr);
+                       UserFileError* error = nullptr, const std::function<void(const IniFile&)>& saved = {});
 
     // The lock of a file: a hidden "<name>.lock" beside the file that is really written (its
     // links followed, UserFile::RealPath), so that programs reaching one file through a link
@@ -124,15 +125,22 @@ public:
                              UserFileError* error = nullptr);
 
 private:
+    // A line's end as read.
+    enum class End : quint8 { None, Lf, Cr, CrLf };
     struct Line
     {
         QString text;
-        QByteArray bytes; // as read, written back while the line is unchanged
-        QByteArray end;   // its line end as read; "" for a last line without one
+        // Where its bytes lie in m_bytes (written back while the line is unchanged); a line
+        // not read from them (a new one, one of a UTF-16 file) has none.
+        qsizetype offset = 0;
+        qsizetype length = 0;
+        End end = End::None; // None for a last line without one
         bool changed = false;
     };
     enum class Encoding { Bytes, Utf16LE, Utf16BE };
 
+    static End endKind(qsizetype length, bool cr);
+    static QByteArrayView endBytes(End end);
     static QString unquote(const QString& rawValue);
     static QString quoteIfNeeded(const QString& value);
     QByteArray content() const;
@@ -142,6 +150,7 @@ private:
 
     QString m_path;
     QList<Line> m_lines;
+    QByteArray m_bytes;  // the file as read, which unchanged lines are written back from
     QByteArray m_prefix; // a UTF-8 byte-order mark the file began with
     Encoding m_encoding = Encoding::Bytes;
     QByteArray m_lineEnd = QByteArrayLiteral("\r\n");

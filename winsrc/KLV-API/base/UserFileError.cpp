@@ -37,6 +37,8 @@ QString UserFileError::text() const
         return u"Another program is changing the file: please try again in a moment."_s;
     case Kind::Refused:
         return m_detail;
+    case Kind::FolderNotWritable:
+        return u"The folder "_s + m_detail + u" is not writable"_s;
     }
     return QString();
 }

@@ -10,14 +10,17 @@ class UserFileError
 {
 public:
     enum class Kind {
-        None,       // no failure
-        System,     // the system refused a step: errorNumber() says why
-        NotRegular, // a pipe, a folder or a device stands in the file's place
-        ReadOnly,   // the file's permissions do not let it be written
-        OtherOwner, // the file belongs to another user (detail(): the owner's name) and is not
-                    // writable by this one
-        Busy,       // another program held the file's lock for longer than a writer waits
-        Refused,    // the change could not be made in the file (detail(): why)
+        None,              // no failure
+        System,            // the system refused a step: errorNumber() says why
+        NotRegular,        // a pipe, a folder or a device stands in the file's place
+        ReadOnly,          // the file's permissions do not let it be written
+        OtherOwner,        // the file belongs to another user (detail(): the owner's name) and is not
+                           // writable by this one
+        Busy,              // another program held the file's lock for longer than a writer waits
+        Refused,           // the change could not be made in the file (detail(): why)
+        FolderNotWritable, // the file's folder takes no new file (detail(): the folder), and the
+                           // file is not there yet, or no copy of it could be kept to write it
+                           // in place
     };
 
     UserFileError() = default;

@@ -1,6 +1,7 @@
 #include "UserSettings.h"
 
 #include "SettingsFormat.h"
+#include "UserFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,10 +9,10 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +21,32 @@ namespace {
 // A path with its levels between single "/": "a\\b" and "/a/b/" are "a/b".
 QString normalised(const QString& path)
 {
+    // Most paths are so already: they are taken as they are.
+    if (!path.startsWith(u'/') && !path.endsWith(u'/') && !path.contains(u"//"))
+        return path;
     return path.split(u'/', Qt::SkipEmptyParts).join(u'/');
+}
+
+// A name in the form it is compared in, without regard to case. Most names are ASCII, which
+// is folded here at once; the rest by Unicode's rules.
+QString caseFolded(const QString& text)
+{
+    bool lower = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return text.toCaseFolded();
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            lower = false;
+    }
+    if (lower)
+        return text;
+    QString folded(text.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        *out++ = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    }
+    return folded;
 }
 
 bool within(const QString& folded, const QString& groupFolded)
@@ -28,22 +54,7 @@ bool within(const QString& folded, const QString& groupFolded)
     return folded.size() > groupFolded.size() && folded.startsWith(groupFolded) && folded[groupFolded.size()] == u'/';
 }
 
-// What tells one state of a file from another: a replaced file is a new inode, a file changed
-// in place has a new time or size.
-QByteArray stampOf(const QString& path)
-{
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return QByteArray();
-    QByteArray stamp;
-    for (const auto value :
-         {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
-          qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec)})
-        stamp += QByteArray::number(value) + ':';
-    return stamp;
-}
-
-// The files read in this process, each with the state it was read in.
+// The files read or written in this process, each with the state it was read or written in.
 struct CachedSettings
 {
     QByteArray stamp;
@@ -73,7 +84,7 @@ QString UserSettings::FileName(const QString& application)
 UserSettings UserSettings::Read(const QString& application)
 {
     const QString path = FileName(application);
-    const QByteArray stamp = stampOf(path);
+    const QByteArray stamp = UserFile::State(path);
     const auto cached = cache().constFind(path);
     if (!stamp.isEmpty() && cached != cache().cend() && cached->stamp == stamp)
         return cached->settings;
@@ -90,6 +101,23 @@ UserSettings UserSettings::Read(const QString& application)
     return settings;
 }
 
+std::optional<UserSettings> UserSettings::Known(const QString& application)
+{
+    const QString path = FileName(application);
+    const auto cached = cache().constFind(path);
+    if (cached == cache().cend())
+        return std::nullopt;
+    const QByteArray stamp = UserFile::State(path);
+    if (stamp.isEmpty() || cached->stamp != stamp)
+        return std::nullopt;
+    return cached->settings;
+}
+
+QString UserSettings::KeyPath(const QString& group, const QString& key)
+{
+    return pathOf(group, key);
+}
+
 bool UserSettings::Update(const QString& application, const std::function<IniFile::Change(UserSettings&)>& change,
                           UserFileError* error)
 {
@@ -97,20 +125,36 @@ bool UserSettings::Update(const QString& application, const std::function<IniFil
     // The folder of the settings is made as it always was; a folder that cannot be made
     // makes the write fail with the system's reason.
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // The settings as last known go now: the file is read anew under its lock, and a large one
+    // is not held twice meanwhile.
+    cache().remove(path);
     bool refused = false;
+    std::optional<UserSettings> changed;
     const bool done = IniFile::Update(
         path,
         [&](IniFile& file) {
-            UserSettings settings(std::move(file));
-            IniFile::Change result = change(settings);
-            file = std::move(settings.m_file);
+            changed.emplace(UserSettings(std::move(file)));
+            IniFile::Change result = change(*changed);
+            // Shared with the settings, which are kept once the file is written.
+            file = changed->m_file;
             if (result == IniFile::Change::Refuse) {
                 refused = true;
                 result = IniFile::Change::Keep;
             }
             return result;
         },
-        error);
+        error,
+        [&](const IniFile&) {
+            // The file holds what was written: the next read takes it from here, not from the
+            // disk. Its state is taken while the lock keeps our own programs from changing it.
+            const QByteArray stamp = UserFile::State(path);
+            if (stamp.isEmpty()) {
+                cache().remove(path);
+                return;
+            }
+            changed->index();
+            cache().insert(path, CachedSettings{stamp, *changed});
+        });
     if (done && refused) {
         if (error)
             *error = UserFileError::Of(UserFileError::Kind::Refused, u"The key cannot be stored"_s);
@@ -133,19 +177,21 @@ void UserSettings::index() const
     m_entries.clear();
     m_sections.clear();
     m_first.clear();
+    m_entries.reserve(m_file.lineCount());
+    m_first.reserve(m_file.lineCount());
     QString section;
     QString name;
     for (qsizetype i = 0; i < m_file.lineCount(); ++i) {
         const IniFile::LineKind kind = m_file.lineKind(i, &name);
         if (kind == IniFile::LineKind::Section) {
             section = normalised(SettingsFormat::Section(name));
-            m_sections.append({i, section, section.toCaseFolded()});
+            m_sections.append({i, section, caseFolded(section)});
         } else if (kind == IniFile::LineKind::Entry) {
             const QString path = normalised(section + u'/' + SettingsFormat::Key(name));
-            const QString folded = path.toCaseFolded();
+            const QString folded = caseFolded(path);
             // The first entry of a path counts.
             if (!m_first.contains(folded))
-                m_first.insert(folded, m_entries.size());
+                m_first.insert(folded, i);
             m_entries.append({i, path, folded});
         }
     }
@@ -155,8 +201,59 @@ void UserSettings::index() const
 const UserSettings::Entry* UserSettings::find(const QString& path) const
 {
     index();
-    const auto it = m_first.constFind(path.toCaseFolded());
-    return it == m_first.cend() ? nullptr : &m_entries[it.value()];
+    const auto it = m_first.constFind(caseFolded(path));
+    if (it == m_first.cend())
+        return nullptr;
+    const auto entry = std::lower_bound(m_entries.cbegin(), m_entries.cend(), it.value(),
+                                        [](const Entry& e, qsizetype line) { return e.line < line; });
+    return entry == m_entries.cend() ? nullptr : &*entry;
+}
+
+qsizetype UserSettings::sectionEnd(qsizetype s) const
+{
+    return s + 1 < m_sections.size() ? m_sections[s + 1].line : m_file.lineCount();
+}
+
+void UserSettings::insertIndexedLine(qsizetype at, const QString& text)
+{
+    const bool last = at >= m_file.lineCount();
+    m_file.insertLine(at, text);
+    if (!m_indexed)
+        return;
+    if (!last) {
+        const auto later = [at](const auto& item) { return item.line >= at; };
+        for (auto e = std::find_if(m_entries.begin(), m_entries.end(), later); e != m_entries.end(); ++e)
+            ++e->line;
+        for (auto s = std::find_if(m_sections.begin(), m_sections.end(), later); s != m_sections.end(); ++s)
+            ++s->line;
+        for (auto f = m_first.begin(); f != m_first.end(); ++f) {
+            if (f.value() >= at)
+                ++f.value();
+        }
+    }
+    QString name;
+    const IniFile::LineKind kind = m_file.lineKind(at, &name);
+    if (kind == IniFile::LineKind::Section) {
+        const QString path = normalised(SettingsFormat::Section(name));
+        const auto place =
+            std::find_if(m_sections.begin(), m_sections.end(), [at](const Section& s) { return s.line > at; });
+        m_sections.insert(place, {at, path, caseFolded(path)});
+    } else if (kind == IniFile::LineKind::Entry) {
+        // The section it is in: the last one that begins before it.
+        const auto after =
+            std::find_if(m_sections.cbegin(), m_sections.cend(), [at](const Section& s) { return s.line > at; });
+        const QString section = after == m_sections.cbegin() ? QString() : std::prev(after)->path;
+        const QString path = normalised(section + u'/' + SettingsFormat::Key(name));
+        const QString folded = caseFolded(path);
+        const auto first = m_first.find(folded);
+        if (first == m_first.end())
+            m_first.insert(folded, at);
+        else if (first.value() > at)
+            first.value() = at;
+        const auto place = std::lower_bound(m_entries.begin(), m_entries.end(), at,
+                                            [](const Entry& e, qsizetype line) { return e.line < line; });
+        m_entries.insert(place, {at, path, folded});
+    }
 }
 
 bool UserSettings::contains(const QString& group, const QString& key) const
@@ -179,7 +276,7 @@ QString UserSettings::storedKey(const QString& group, const QString& key) const
 QStringList UserSettings::childKeys(const QString& group) const
 {
     index();
-    const QString groupFolded = pathOf(group, QString()).toCaseFolded();
+    const QString groupFolded = caseFolded(pathOf(group, QString()));
     QStringList keys;
     QSet<QString> seen;
     for (const Entry& e : std::as_const(m_entries)) {
@@ -199,7 +296,7 @@ QString UserSettings::spelled(const QString& path) const
 {
     QStringList levels = path.split(u'/');
     for (qsizetype i = 0; i + 1 < levels.size(); ++i) {
-        const QString prefix = levels.mid(0, i + 1).join(u'/').toCaseFolded();
+        const QString prefix = caseFolded(levels.mid(0, i + 1).join(u'/'));
         const auto spell = [&](const QString& stored, const QString& folded) {
             if (folded != prefix && !within(folded, prefix))
                 return false;
@@ -228,14 +325,16 @@ bool UserSettings::setValue(const QString& group, const QString& key, const QStr
             // The levels before the key stay as the file wrote them.
             const qsizetype levels = name.lastIndexOf(u'\\') + 1;
             name = name.left(levels) + SettingsFormat::StoredKey(path.section(u'/', -1));
-            m_indexed = false;
+            // The same key in the given spelling: only its last level's spelling changes.
+            Entry& changed = m_entries[entry - m_entries.constData()];
+            changed.path = changed.path.left(changed.path.lastIndexOf(u'/') + 1) + path.section(u'/', -1);
         }
         m_file.setLine(entry->line, name + u'=' + stored);
         return true;
     }
     // A new key: into the most specific section that holds its group, else into a new one.
     const QString full = spelled(path);
-    const QString folded = full.toCaseFolded();
+    const QString folded = caseFolded(full);
     const QStringList levels = full.split(u'/');
     const Section* best = nullptr;
     for (const Section& s : std::as_const(m_sections)) {
@@ -247,28 +346,28 @@ bool UserSettings::setValue(const QString& group, const QString& key, const QStr
         const qsizetype depth = best->path.isEmpty() ? 0 : best->path.count(u'/') + 1;
         const QString line = SettingsFormat::StoredKey(levels.mid(depth).join(u'/')) + u'=' + stored;
         // Behind the section's last entry, before the blank lines that part it from the next.
-        qsizetype insertAt = m_file.sectionEnd(best->line);
-        while (insertAt > best->line + 1 && m_file.lineText(insertAt - 1).trimmed().isEmpty())
+        const qsizetype header = best->line;
+        qsizetype insertAt = sectionEnd(best - m_sections.constData());
+        while (insertAt > header + 1 && m_file.lineText(insertAt - 1).trimmed().isEmpty())
             --insertAt;
-        m_file.insertLine(insertAt, line);
+        insertIndexedLine(insertAt, line);
     } else {
         const qsizetype count = m_file.lineCount();
         if (count > 0 && !m_file.lineText(count - 1).trimmed().isEmpty())
-            m_file.insertLine(count, QString());
+            insertIndexedLine(count, QString());
         const bool general = levels.size() == 1;
-        m_file.insertLine(m_file.lineCount(),
+        insertIndexedLine(m_file.lineCount(),
                           u'[' + SettingsFormat::StoredSection(general ? QString() : levels.first()) + u']');
-        m_file.insertLine(m_file.lineCount(),
+        insertIndexedLine(m_file.lineCount(),
                           SettingsFormat::StoredKey(levels.mid(general ? 0 : 1).join(u'/')) + u'=' + stored);
     }
-    m_indexed = false;
     return true;
 }
 
 bool UserSettings::remove(const QString& group, const QString& key)
 {
     index();
-    const QString target = pathOf(group, key).toCaseFolded();
+    const QString target = caseFolded(pathOf(group, key));
     if (target.isEmpty())
         return false;
     std::vector<bool> gone(size_t(m_file.lineCount()), false);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The per-user settings of an application (the viewer's, the stored connections of a logon
 // caller, the library's own): the file "KLV/<application>.ini" in the user's configuration
@@ -25,15 +26,24 @@ public:
     static QString FileName(const QString& application);
 
     // The settings as the file holds them now: read anew when the file changed since it was
-    // last read in this process. A missing file reads as empty; a file that cannot be read
-    // reads as empty too, and error() says why.
+    // last read or written in this process. A missing file reads as empty; a file that cannot
+    // be read reads as empty too, and error() says why.
     static UserSettings Read(const QString& application);
+    // The settings as last read or written in this process, while the file has not changed
+    // since; nothing (and nothing is read) otherwise.
+    static std::optional<UserSettings> Known(const QString& application);
 
     // Reads the file, lets change set and remove values, and writes it back, all under the
-    // file's lock (IniFile::Update). The folder is made when it is not there. False, with the
-    // reason in error, when the file could not be read or written or the change refused.
+    // file's lock (IniFile::Update): one read and one write, whatever the change. The folder is
+    // made when it is not there. False, with the reason in error, when the file could not be
+    // read or written or the change refused.
     static bool Update(const QString& application, const std::function<IniFile::Change(UserSettings&)>& change,
                        UserFileError* error = nullptr);
+
+    // A key's path as the settings compare them: the group's levels and the key with single
+    // "/" between them ("Settings\Output", "DateMode" is "Settings/Output/DateMode"). Paths
+    // are equal without regard to case.
+    static QString KeyPath(const QString& group, const QString& key);
 
     bool readFailed() const { return m_file.loadFailed(); }
     UserFileError error() const { return m_readError; }
@@ -73,11 +83,16 @@ private:
     void index() const;
     const Entry* find(const QString& path) const;
     QString spelled(const QString& path) const;
+    // The index after the last line of the section whose header is the index's section s.
+    qsizetype sectionEnd(qsizetype s) const;
+    // Inserts a line and keeps the index in step with it, so that a change of many keys in a
+    // large file reads the file's lines once.
+    void insertIndexedLine(qsizetype at, const QString& text);
 
     IniFile m_file;
     UserFileError m_readError;
     mutable bool m_indexed = false;
-    mutable QList<Entry> m_entries;
-    mutable QList<Section> m_sections;
-    mutable QHash<QString, qsizetype> m_first; // folded path -> its first entry
+    mutable QList<Entry> m_entries;            // in file order
+    mutable QList<Section> m_sections;         // in file order
+    mutable QHash<QString, qsizetype> m_first; // folded path -> the line of its first entry
 };

@@ -40,6 +40,8 @@ QString FileTrouble::Reason(const UserFileError& error)
         return MainModul::FormatMessage(1388, error.text());
     case UserFileError::Kind::OtherOwner:
         return MainModul::FormatMessage(1389, u"The file belongs to the user {1}"_s, error.detail());
+    case UserFileError::Kind::FolderNotWritable:
+        return MainModul::FormatMessage(1387, u"The folder {1} is not writable"_s, error.detail());
     default:
         break;
     }

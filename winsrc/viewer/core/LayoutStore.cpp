@@ -5,6 +5,7 @@
 #include "KLVTools.h"
 #include "ListViewHelpers.h"
 #include "NumberText.h"
+#include "SettingsStore.h"
 #include "Twips.h"
 #include "ViewerConfig.h"
 
@@ -323,6 +324,8 @@ void LayoutStore::SaveFormPosition(QWidget* form, const QString& section, const 
         return;
     QWidget* w = WindowOf(form);
     const QRect r = normalRect(w);
+    // A window's place is one save: one write of the file, whatever its size.
+    const SettingsStore::Batch save;
     if (hasMaxButton(w) || isSizable(w)) {
         writeSetting(section, keyName(WindowKey::WindowState), QString::number(stateNumber(w)));
         writeSetting(section, keyName(WindowKey::WindowHeight), NumberText::singleText(Twips::fromPixelsY(r.height())));
@@ -402,6 +405,7 @@ void LayoutStore::SaveListViewColumns(QAbstractItemView* view, const QString& se
 {
     if (!view)
         return;
+    const SettingsStore::Batch save;
     const QString tag = ListViewTag(view);
     if (columns) {
         StoreListViewColumnWidths(view, *columns);

@@ -10,6 +10,7 @@
 #include "KLVTools.h"
 #include "MainModul.h"
 #include "QueryTag.h"
+#include "SettingsStore.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -380,6 +381,7 @@ void ExportDialog::StarteExport()
     m_run->setParent(this);
     connect(m_run, &ExportRun::finished, this, [this, names, caption = job.caption] {
         if (m_run && m_run->targetWritten()) {
+            const SettingsStore::Batch save;
             for (const auto& [entry, value] : names)
                 ExportSettings::Write(entry, caption, value);
         }

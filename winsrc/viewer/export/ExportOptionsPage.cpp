@@ -1,6 +1,7 @@
 #include "ExportOptionsPage.h"
 
 #include "ExportWriter.h"
+#include "SettingsStore.h"
 #include "ViewerConfig.h"
 
 #include <QCheckBox>
@@ -32,6 +33,7 @@ void ExportOptionsPage::load(const QString& caption)
 
 void ExportOptionsPage::store(const QString& caption, bool withTargetName) const
 {
+    const SettingsStore::Batch save;
     for (const Binding& binding : m_bindings) {
         if (withTargetName || !binding.entry.targetName)
             ExportSettings::Write(binding.entry, caption, binding.written());

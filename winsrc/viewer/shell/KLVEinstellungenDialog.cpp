@@ -4,6 +4,7 @@
 #include "KLVQuery.h"
 #include "MainModul.h"
 #include "NumberText.h"
+#include "SettingsStore.h"
 #include "ViewerConfig.h"
 
 #include <QAbstractButton>
@@ -481,6 +482,7 @@ void KLVEinstellungenDialog::LoadModeSettings()
 
 void KLVEinstellungenDialog::SaveModeSettings(int mode)
 {
+    const SettingsStore::Batch save;
     const QString modeName = GetDisplayModeName(mode);
     for (const OptionGroup& group : modeGroups()) {
         // The word of the checked button; the last word when none of the others is.
@@ -499,6 +501,7 @@ void KLVEinstellungenDialog::SaveKLVSessionSettings()
 {
     if (!saveViewerSettings())
         return;
+    const SettingsStore::Batch save;
     ViewerConfig::set(Key::DisplayMode, GetDisplayModeName(m_mode));
     ViewerConfig::set(Key::AusgabeSprache, GetAktOutputSpr());
     SaveModeSettings(m_mode);
@@ -688,13 +691,16 @@ void KLVEinstellungenDialog::restoreSnapshot(const Snapshot& s)
     m_aktSprache->setCurrentIndex(s.aktSprache);
     m_ausgabeSprache->setCurrentIndex(s.ausgabeSprache);
     m_ausgabeSprache->setEnabled(m_mode == Output);
-    for (auto it = s.modeSettings.cbegin(); it != s.modeSettings.cend(); ++it) {
-        const QString modeName = it.key().section(u'|', 0, 0);
-        const auto key = Key(it.key().section(u'|', 1).toInt());
-        if (it.value().isValid())
-            ViewerConfig::set(key, it.value().toString(), modeName);
-        else
-            ViewerConfig::remove(key, modeName);
+    {
+        const SettingsStore::Batch save;
+        for (auto it = s.modeSettings.cbegin(); it != s.modeSettings.cend(); ++it) {
+            const QString modeName = it.key().section(u'|', 0, 0);
+            const auto key = Key(it.key().section(u'|', 1).toInt());
+            if (it.value().isValid())
+                ViewerConfig::set(key, it.value().toString(), modeName);
+            else
+                ViewerConfig::remove(key, modeName);
+        }
     }
     m_restoring = false;
     showAllSamples();

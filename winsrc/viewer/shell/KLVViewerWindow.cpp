@@ -959,6 +959,8 @@ void KLVViewerWindow::unload()
         return;
     m_unloaded = true;
     if (m_settingsLoaded) {
+        // What the end stores is one save of the settings file.
+        const SettingsStore::Batch save;
         if (m_viewerDialog)
             m_viewerDialog->SaveKLVViewerSettings();
         if (SessionSettingsPush::IsChecked(m_viewerDialog, u"SaveWindowState"_s)) {

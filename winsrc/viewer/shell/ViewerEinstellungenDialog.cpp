@@ -2,6 +2,7 @@
 
 #include "FormSupport.h"
 #include "MainModul.h"
+#include "SettingsStore.h"
 #include "ViewerConfig.h"
 
 #include <QAbstractButton>
@@ -259,6 +260,7 @@ void ViewerEinstellungenDialog::LoadKLVViewerSettings()
 
 void ViewerEinstellungenDialog::SaveKLVViewerSettings()
 {
+    const SettingsStore::Batch save;
     if (isChecked(u"SaveViewerSettings")) {
         ViewerConfig::setBool(Key::Logging, isChecked(u"ProtokAktiv"));
         ViewerConfig::set(Key::Logfile, m_logfileName->text());
@@ -347,6 +349,7 @@ void ViewerEinstellungenDialog::showEvent(QShowEvent* event)
 
 void ViewerEinstellungenDialog::okClicked()
 {
+    const SettingsStore::Batch save;
     SaveQuerySettingsBoxes();
     SaveFontSettings(u"Form"_s, App().FormFont);
     SaveFontSettings(u"Data"_s, App().DataFont);

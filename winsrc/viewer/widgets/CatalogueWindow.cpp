@@ -13,6 +13,7 @@
 #include "PopupMenu.h"
 #include "QueryTag.h"
 #include "ServerWait.h"
+#include "SettingsStore.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
@@ -333,6 +334,8 @@ void CatalogueWindow::closeEvent(QCloseEvent* event)
 
 void CatalogueWindow::saveLayout()
 {
+    // The lists and the place are one save of the settings file.
+    const SettingsStore::Batch save;
     for (const KeptList& kept : std::as_const(m_keptLists))
         SaveListViewColumns(kept.list, m_section, kept.withPosition, kept.columns);
     m_frame->savePlace(m_placedControls);
