@@ -98,6 +98,7 @@ private:
     // A record opened for change in a window of its own.
     void openRecord()
     {
+        const OwnWaits own;
         editor = viewer.window->TAV()->CreateEditor();
         QVERIFY2(editor->BeginEdit(u"10002"_s, u"1"_s), qPrintable(editor->GetLastError()));
         QVERIFY(editor->SetFieldVal(u"ort"_s, u"Kiel"_s));
@@ -135,6 +136,7 @@ private:
 private Q_SLOTS:
     void cleanup()
     {
+        const OwnWaits own;
         delete window;
         editor.reset();
         QVERIFY(closeViewer());
@@ -228,8 +230,11 @@ private Q_SLOTS:
     void aWindowThatDoesNotNameItsChangeShowsTheRequestItWaitsOn()
     {
         MessageBoxes boxes;
-        editor = viewer.window->TAV()->CreateEditor();
-        QVERIFY2(editor->BeginEdit(u"10002"_s, u"1"_s), qPrintable(editor->GetLastError()));
+        {
+            const OwnWaits own;
+            editor = viewer.window->TAV()->CreateEditor();
+            QVERIFY2(editor->BeginEdit(u"10002"_s, u"1"_s), qPrintable(editor->GetLastError()));
+        }
         QWidget plain;
         ServerWait wait(&plain);
         plain.show();

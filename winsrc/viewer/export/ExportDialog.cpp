@@ -10,6 +10,7 @@
 #include "KLVTools.h"
 #include "MainModul.h"
 #include "QueryTag.h"
+#include "ServerWait.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -60,6 +61,8 @@ ExportDialog::ExportDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(u"ExportDialog"_s);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The start of an export waits for the server here: Esc and closing break it off.
+    m_wait = new ServerWait(this);
     buildControls();
     InitFormCommon(this);
     FormSupport::watchKeys(this);
@@ -416,8 +419,10 @@ void ExportDialog::unload()
 
 void ExportDialog::reject()
 {
-    if (busy())
+    if (busy()) {
+        m_wait->breakOff();
         return;
+    }
     // The progress dialog was never shown for this dialog; nothing is stored.
     unload();
 }
@@ -425,6 +430,8 @@ void ExportDialog::reject()
 void ExportDialog::closeEvent(QCloseEvent* event)
 {
     if (busy()) {
+        // A start that waits for the server is broken off; the dialog stays.
+        m_wait->breakOff();
         event->ignore();
         return;
     }

@@ -16,6 +16,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class ServerWait;
 
 // The window in which the user sets up one export of a window's data and starts it; after
 // the start the same dialog, hidden, holds the running export (an ExportRun) and goes when it
@@ -106,6 +107,7 @@ private:
 
     bool m_unloaded = false;
     bool m_starting = false;
+    ServerWait* m_wait = nullptr;
     ExportRun* m_run = nullptr;
 
     QTabWidget* m_tabs = nullptr;
