@@ -619,6 +619,39 @@ private Q_SLOTS:
         QVERIFY(tables->topLevelItemCount() > 0);
     }
 
+    void theTableListOnAStalledServerIsBrokenOffWithBreakAndCountsNothingItDidNotGet()
+    {
+        QVERIFY(logOn());
+        setBreakDrainTimeout(500);
+        // The server answers neither the list nor its break.
+        const auto arrived = stallFirst(server, u"GTN|"_s);
+        QTreeWidget* tables = form->tabellenListe();
+        auto* start = form->findChild<QPushButton*>(u"StartQueryButton"_s);
+        auto* breakButton = form->findChild<QPushButton*>(u"BreakQueryButton"_s);
+        bool breakable = false;
+        QString countDuring = u"unread"_s;
+        whenTrue([arrived] { return arrived->load(); },
+                 [&] {
+                     breakable = breakButton->isEnabled() && !start->isEnabled();
+                     countDuring = form->panelText(1);
+                     QTest::mouseClick(breakButton, Qt::LeftButton);
+                 });
+        tables->setFocus();
+        QTest::keyClick(tables, Qt::Key_F5);
+        QVERIFY(arrived->load());
+        // Break as during a run, and no count before the answer, nor after a break.
+        QVERIFY(breakable);
+        QCOMPARE(countDuring, QString());
+        QVERIFY(!form->isBusy());
+        QCOMPARE(form->panelText(1), QString());
+        QCOMPARE(form->panelText(4), GetMessageTextByNr(36));
+        QVERIFY(!breakButton->isEnabled());
+        // Once the list comes, its count does.
+        server.setScript({});
+        QVERIFY(logOn());
+        QCOMPARE(form->panelText(1), u"8 "_s + GetMessageTextByNr(125));
+    }
+
     void statusPanelsFollowTheirLists()
     {
         MessageBoxes boxes;

@@ -10,11 +10,13 @@ namespace ViewerTest {
 namespace {
 
 int ownWaits = 0;
+MessageBoxes::Framework failingFramework = MessageBoxes::Framework::QtTest;
 
 } // namespace
 
 void FailUnguardedWaits(MessageBoxes::Framework framework)
 {
+    failingFramework = framework;
     ServerWaitWatch::Install();
     ServerWaitWatch::SetUnguardedHandler([framework](const KLVWaitSubject& subject) {
         if (OwnWaits::active())
@@ -26,6 +28,16 @@ void FailUnguardedWaits(MessageBoxes::Framework framework)
         else
             QTest::qFail(qPrintable(failure), __FILE__, __LINE__);
     });
+}
+
+UnguardedWaitsRecorder::UnguardedWaitsRecorder()
+{
+    ServerWaitWatch::SetUnguardedHandler([this](const KLVWaitSubject& subject) { waits.append(subject); });
+}
+
+UnguardedWaitsRecorder::~UnguardedWaitsRecorder()
+{
+    FailUnguardedWaits(failingFramework);
 }
 
 OwnWaits::OwnWaits()

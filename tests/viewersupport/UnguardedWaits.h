@@ -1,6 +1,9 @@
 #pragma once
 
+#include "KLVWait.h"
 #include "MessageBoxes.h"
+
+#include <QList>
 
 namespace ViewerTest {
 
@@ -22,6 +25,19 @@ public:
     OwnWaits& operator=(const OwnWaits&) = delete;
 
     static bool active();
+};
+
+// Records the waits that begin outside every window's wait instead of failing the test (a test
+// of the guard itself); failing comes back when the recorder goes.
+class UnguardedWaitsRecorder
+{
+public:
+    UnguardedWaitsRecorder();
+    ~UnguardedWaitsRecorder();
+    UnguardedWaitsRecorder(const UnguardedWaitsRecorder&) = delete;
+    UnguardedWaitsRecorder& operator=(const UnguardedWaitsRecorder&) = delete;
+
+    QList<KLVWaitSubject> waits;
 };
 
 } // namespace ViewerTest

@@ -274,6 +274,7 @@ ExportJob ExportDialog::currentJob() const
     job.caption = text(u"Tabelle"_s);
     job.tableId = text(u"TabellenID"_s);
     job.rowsFromCaller = m_rowsFromCaller;
+    job.rowsNote = m_rowsFromCaller ? m_rowsNote : QString();
     job.criteria = text(u"Bedingungen"_s);
     job.key = text(u"Schluessel"_s);
     job.sortKey = m_rowsFromCaller || job.key == App().NoKeyText ? QString() : job.key;

@@ -238,11 +238,15 @@ void ExportRun::ended(ExportEngine::Outcome outcome)
     case ExportEngine::Outcome::Stopped:
     case ExportEngine::Outcome::Cancelled:
     case ExportEngine::Outcome::Closed:
-        if (m_progress)
+        if (m_progress) {
+            QStringList notes = engine->endNotes();
+            if (!m_job.rowsNote.isEmpty())
+                notes.prepend(m_job.rowsNote);
             m_progress->ShowEnd(outcome == ExportEngine::Outcome::Completed || outcome == ExportEngine::Outcome::Stopped
                                     ? End::Finished
                                     : End::Cancelled,
-                                engine->rowsWritten(), engine->endNotes());
+                                engine->rowsWritten(), notes);
+        }
         m_targetWritten = true;
         // A window that closed takes the export with it, not a program with it.
         if (outcome != ExportEngine::Outcome::Closed)

@@ -144,6 +144,8 @@ void QueryForm::connectPanes()
             return;
         setPanel(4, QString());
         ClearStatusPanels();
+        setProperty("RunBrokenOffAt", QVariant());
+        setProperty("RunBrokenOffTotal", QVariant());
     });
 }
 

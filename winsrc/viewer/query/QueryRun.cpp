@@ -98,6 +98,8 @@ void QueryRun::run()
     const QPointer<QueryForm> self(m_form);
     QueryStatusBar* status = m_form->statusBar();
     m_breakRequested = false;
+    m_form->setProperty("RunBrokenOffAt", QVariant());
+    m_form->setProperty("RunBrokenOffTotal", QVariant());
     setRunState(true);
     const QSharedPointer<KLVSelection> selection = m_form->GetSelection();
     const QString fields = m_form->BuildFldLst();
@@ -137,6 +139,11 @@ void QueryRun::run()
     // Without the first block's answer no total is known: it is not shown as 0.
     const int total = started && query ? query->GetRecordTotal() : -1;
     m_form->ShowAnzSaetze(std::max(rows, 0), total);
+    // The rows a run broken off leaves are not all there are: an export of them says so.
+    if (m_breakRequested && (total < 0 || rows < total)) {
+        m_form->setProperty("RunBrokenOffAt", std::max(rows, 0));
+        m_form->setProperty("RunBrokenOffTotal", total);
+    }
     // A block that could not be read ends the run as failed: the rows read so far stay, and
     // the count says that they are not all there.
     if (!readError.isEmpty()) {

@@ -26,6 +26,8 @@ ServerWait::ServerWait(QWidget* window) : QObject(window), m_window(window)
     m_changeTimer.setInterval(ChangeWaitShownAfterMs);
     connect(&m_changeTimer, &QTimer::timeout, this, [this] { changeStillWaits(); });
     m_waitTimer.setSingleShot(true);
+    // Not early: the notice says how many seconds have passed.
+    m_waitTimer.setTimerType(Qt::PreciseTimer);
     m_waitTimer.setInterval(WaitShownAfterMs);
     connect(&m_waitTimer, &QTimer::timeout, this, [this] { showWaitNotice(); });
     // Looked at a few times a second, so that the seconds told are never a tick behind.
