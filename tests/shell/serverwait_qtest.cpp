@@ -13,6 +13,7 @@
 #include "ViewerTestMain.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
@@ -263,6 +264,36 @@ private Q_SLOTS:
         QCOMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
         QVERIFY(!noticeOf(main));
         QVERIFY(!main->property(ServerWait::BusyProperty).toBool());
+    }
+
+    void aWaitNoWindowOpenedUnderAModalDialogIsBrokenOffInTheDialog()
+    {
+        // The dialog in front takes the input: the wait shows there, where Break can be clicked.
+        QDialog dialog(viewer.window.get());
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        server.clearReceived();
+        bool shownInTheDialog = false;
+        QString version = u"unread"_s;
+        {
+            UnguardedWaitsRecorder unguarded;
+            const auto arrived = stallFirst(server, u"SHO|"_s);
+            whenTrue([&dialog] { return noticeOf(&dialog) != nullptr; },
+                     [this, &dialog, &shownInTheDialog] {
+                         shownInTheDialog =
+                             !noticeOf(viewer.window.get()) || noticeOf(viewer.window.get()) == noticeOf(&dialog);
+                         QTest::mouseClick(noticeOf(&dialog)->findChild<QPushButton*>(u"BreakButton"_s),
+                                           Qt::LeftButton);
+                     });
+            version = viewer.window->TAV()->GetTAVVersion();
+            QVERIFY(arrived->load());
+            QCOMPARE(unguarded.waits.size(), 1);
+        }
+        QVERIFY(shownInTheDialog);
+        QVERIFY(version.isEmpty());
+        QCOMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
+        QVERIFY(!noticeOf(&dialog));
     }
 
     void exitDuringAWaitNoWindowOpenedBreaksItAndEnds()

@@ -137,8 +137,8 @@ private Q_SLOTS:
                  [this, &dialog, &keptDuringTheWait] {
                      chooseFileEntry(u"BeendenMenue"_s);
                      // Off the screen once the user lets it go; what the wait uses stays.
-                     keptDuringTheWait = QTest::qWaitFor([this] { return !main()->isVisible(); }, 3000) &&
-                                         dialog && main()->TAV();
+                     keptDuringTheWait =
+                         QTest::qWaitFor([this] { return !main()->isVisible(); }, 3000) && dialog && main()->TAV();
                  });
         QVERIFY(sendChangedSettings());
         QVERIFY(arrived->load());

@@ -241,6 +241,20 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
     }
 
+    void theExportDialogInGerman()
+    {
+        // The dialog made anew in German, whose headers are longer.
+        delete ExportDialog::DefaultInstance();
+        QVERIFY(App().MessageTexts.LoadFile(QCoreApplication::applicationDirPath() + u"/msg_de.txt"_s));
+        form->ShowExportDialog(0, false);
+        ExportDialog* dialog = ExportDialog::DefaultInstance();
+        const QStringList faults = dialog->isVisible() ? faultsOf(dialog) : QStringList{u"no dialog"_s};
+        dialog->reject();
+        delete ExportDialog::DefaultInstance();
+        QVERIFY(loadEnglishTexts());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
+    }
+
     void theLogonDialogsAndTheTraceWindow()
     {
         QStringList faults;

@@ -8,6 +8,7 @@
 #include "FormSupport.h"
 #include "KLVTAVArtInfo.h"
 #include "KLVTools.h"
+#include "ListViewHelpers.h"
 #include "MainModul.h"
 #include "QueryTag.h"
 #include "ServerWait.h"
@@ -163,7 +164,8 @@ void ExportDialog::buildControls()
     m_feldListe->setUniformRowHeights(true);
     m_feldListe->setColumnCount(2);
     m_feldListe->setHeaderLabels({u"1404"_s, u"1425"_s});
-    m_feldListe->header()->resizeSection(0, 160);
+    // The kit's width, which gives way where the list is too narrow for the last header.
+    ListViewHelpers::SetDefaultColumnWidth(m_feldListe, 0, 160);
     m_feldListe->setMinimumWidth(220);
     (new QVBoxLayout(fieldsFrame))->addWidget(m_feldListe);
 

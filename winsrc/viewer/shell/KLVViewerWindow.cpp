@@ -982,9 +982,11 @@ void KLVViewerWindow::closeEvent(QCloseEvent* event)
         // cancelled) keeps the program and the session as they are.
         if (!closeChildWindows()) {
             m_closeAfterChildren = false;
+            setProperty(ServerWait::ClosePendingProperty, false);
             for (const QMdiSubWindow* sub : m_mdi->subWindowList()) {
                 if (sub->widget() && sub->widget()->property(ServerWait::ClosePendingProperty).toBool()) {
                     m_closeAfterChildren = true;
+                    setProperty(ServerWait::ClosePendingProperty, true);
                     // One its user closes anyway while a change waits for the server's answer
                     // may take the program from the screen with it.
                     if (auto* wait = sub->widget()->findChild<ServerWait*>(QString(), Qt::FindDirectChildrenOnly))
@@ -1005,6 +1007,7 @@ void KLVViewerWindow::closeEvent(QCloseEvent* event)
         // off, and the window closes once every wait has ended.
         if (ServerWaitWatch* watch = ServerWaitWatch::Instance(); watch && watch->runningWaits() > 0) {
             event->ignore();
+            setProperty(ServerWait::ClosePendingProperty, true);
             if (!std::exchange(m_closeAfterWaits, true) && m_tav)
                 m_tav->Break();
             return;

@@ -367,6 +367,9 @@ void ServerWait::tellPendingLoss()
     if (!s_lossToTell || s_busyWaits > 0)
         return;
     s_lossToTell = false;
+    // A program its user is closing has nothing more to say of its connection.
+    if (App().MainForm && App().MainForm->property(ClosePendingProperty).toBool())
+        return;
     const QSharedPointer<KLV> lost = s_lossOf.toStrongRef();
     if (!lost || lost != App().MainSession.toStrongRef() || !MainModul::ConnectionLost() ||
         MainModul::ConnectionLossTold())

@@ -19,6 +19,8 @@ ServerWaitNotice::ServerWaitNotice(QWidget* window, const QString& what, const Q
     m_text->setObjectName(u"WaitText"_s);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
+    // Wide enough that the wait reads in a few lines.
+    m_text->setMinimumWidth(m_text->fontMetrics().averageCharWidth() * 48);
     m_break = new QPushButton(MainModul::GetMessageTextByNr(1452), this);
     m_break->setObjectName(u"BreakButton"_s);
     m_break->setVisible(!brokenOff);
