@@ -194,6 +194,28 @@ private Q_SLOTS:
         QCOMPARE(splitter.wantedFirstSize(), first);
     }
 
+    void aSharedSplitterGivesTheFirstPaneHalfOfEveryChangePixelByPixel()
+    {
+        PaneSplitter splitter(Qt::Horizontal, PaneSplitter::Change::Shared);
+        for (int i = 0; i < 2; ++i) {
+            auto* pane = new QWidget;
+            pane->setMinimumWidth(50);
+            splitter.addWidget(pane);
+        }
+        splitter.resize(600 + splitter.handleWidth(), 100);
+        splitter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+        const int first = splitter.sizes().value(0);
+        // A window's edge dragged a pixel at a time: half of every change is the first pane's,
+        // what a single pixel cannot share adding up.
+        for (int step = 1; step <= 40; ++step)
+            splitter.resize(600 + step + splitter.handleWidth(), 100);
+        QCOMPARE(splitter.sizes().value(0), first + 20);
+        for (int step = 39; step >= 0; --step)
+            splitter.resize(600 + step + splitter.handleWidth(), 100);
+        QCOMPARE(splitter.sizes().value(0), first);
+    }
+
     void aNormalWindowSnapsBackToTheSmallestSizeAndKeepsItsPanes()
     {
         QVERIFY(logOn());

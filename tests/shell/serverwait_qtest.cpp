@@ -261,7 +261,8 @@ private Q_SLOTS:
         // the server answers neither the read nor its break.
         QCOMPARE(shown, FormatMessage(1817, QString(), awaited, 1));
         QVERIFY(version.isEmpty());
-        QCOMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
+        // The server takes its lines in a thread of its own.
+        QTRY_COMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
         QVERIFY(!noticeOf(main));
         QVERIFY(!main->property(ServerWait::BusyProperty).toBool());
     }
@@ -292,7 +293,8 @@ private Q_SLOTS:
         }
         QVERIFY(shownInTheDialog);
         QVERIFY(version.isEmpty());
-        QCOMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
+        // The server takes its lines in a thread of its own.
+        QTRY_COMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
         QVERIFY(!noticeOf(&dialog));
     }
 
@@ -314,7 +316,7 @@ private Q_SLOTS:
         // A read: broken off at once, and the program ended then, its session with it.
         QTRY_VERIFY(!main->TAV());
         QVERIFY(!main->isVisible());
-        QCOMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
+        QTRY_COMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
     }
 
     void aWaitNoWindowOpenedFailsTheTest()
