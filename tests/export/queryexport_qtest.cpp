@@ -318,6 +318,35 @@ private Q_SLOTS:
         }
     }
 
+    void exitWhileAnExportWaitsForABlockEndsTheProgramOnceTheWaitIsOver()
+    {
+        MessageBoxes boxes;
+        QVERIFY(openTable(form, u"Artikel:Artikel"_s));
+        QTest::mouseClick(form->findChild<QAbstractButton*>(u"ZeilenSelektion"_s), Qt::LeftButton);
+        auto* kind = form->findChild<QComboBox*>(u"Ablageart"_s);
+        kind->setCurrentIndex(kind->findData(3));
+        check(form, {u"nummer"_s});
+        ExportDialog* dialog = exportDialog(0, false);
+        type(dialog, u"ExportDateiName"_s, path(u"exit.exp"_s));
+        setBreakDrainTimeout(500);
+        // The second block does not come, nor an answer to its break.
+        const auto arrived = stallFirst(server, u"GNR|"_s);
+        KLVViewerWindow* main = viewer.window.get();
+        bool keptDuringTheWait = false;
+        whenTrue([arrived] { return arrived->load(); },
+                 [main, &keptDuringTheWait] {
+                     UserInput::chooseMenuEntry(main->menuBar(), main->menus().menu(u"DateiMenue"_s),
+                                                main->menus().action(u"BeendenMenue"_s));
+                     // The wait for the block still unwinds: the session stays until it has.
+                     keptDuringTheWait = main->TAV() != nullptr;
+                 });
+        clickButton(dialog, u"StartButton"_s);
+        QVERIFY(QTest::qWaitFor([arrived] { return arrived->load(); }, 10000));
+        QTRY_VERIFY(!main->TAV());
+        QVERIFY(keptDuringTheWait);
+        QVERIFY(!main->isVisible());
+    }
+
     void theExportOfARunBrokenOffSaysSoWhenItEnds()
     {
         MessageBoxes boxes;

@@ -284,8 +284,8 @@ private Q_SLOTS:
                      [this, &dialog, &shownInTheDialog] {
                          shownInTheDialog =
                              !noticeOf(viewer.window.get()) || noticeOf(viewer.window.get()) == noticeOf(&dialog);
-                         QTest::mouseClick(noticeOf(&dialog)->findChild<QPushButton*>(u"BreakButton"_s),
-                                           Qt::LeftButton);
+                         // Esc in the notice breaks the wait as its Break button does.
+                         QTest::keyClick(noticeOf(&dialog), Qt::Key_Escape);
                      });
             version = viewer.window->TAV()->GetTAVVersion();
             QVERIFY(arrived->load());

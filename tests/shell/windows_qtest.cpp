@@ -14,6 +14,7 @@
 #include "WindowGeometry.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -248,7 +249,17 @@ private Q_SLOTS:
         QVERIFY(App().MessageTexts.LoadFile(QCoreApplication::applicationDirPath() + u"/msg_de.txt"_s));
         form->ShowExportDialog(0, false);
         ExportDialog* dialog = ExportDialog::DefaultInstance();
-        const QStringList faults = dialog->isVisible() ? faultsOf(dialog) : QStringList{u"no dialog"_s};
+        QStringList faults = dialog->isVisible() ? faultsOf(dialog) : QStringList{u"no dialog"_s};
+        // The first column gave way to the last one's header, and takes its width back.
+        QHeaderView* header = dialog->feldListe()->header();
+        dialog->resize(1100, dialog->height());
+        const int roomy = header->sectionSize(0);
+        dialog->resize(780, dialog->height());
+        const int narrow = header->sectionSize(0);
+        dialog->resize(1100, dialog->height());
+        if (!(narrow < roomy && header->sectionSize(0) == roomy))
+            faults.append(u"the field list's first column: %1 wide, %2 narrow, %3 again"_s.arg(roomy).arg(narrow).arg(
+                header->sectionSize(0)));
         dialog->reject();
         delete ExportDialog::DefaultInstance();
         QVERIFY(loadEnglishTexts());
