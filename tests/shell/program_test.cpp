@@ -141,10 +141,12 @@ TEST(ProgramWithoutDisplay, SaysSoInOneLineAndAnUsageRequestGetsTheUsageThere)
         GTEST_SKIP() << "KLVViewer is not built";
     ASSERT_TRUE(ViewerTest::loadEnglishTexts());
     const QString line = MainModul::FormatMessage(1825, QString(), u"KLVViewer"_s, QString(), QString());
-    const auto run = [](const QStringList& arguments) {
+    const auto run = [](const QStringList& arguments, const QString& display = QString()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char16_t* name : {u"QT_QPA_PLATFORM", u"DISPLAY", u"WAYLAND_DISPLAY"})
             env.remove(QString::fromUtf16(name));
+        if (!display.isEmpty())
+            env.insert(u"DISPLAY"_s, display);
         // English, whatever the machine speaks.
         env.insert(u"LC_ALL"_s, u"C"_s);
         env.insert(u"LANG"_s, u"C"_s);
@@ -177,4 +179,11 @@ TEST(ProgramWithoutDisplay, SaysSoInOneLineAndAnUsageRequestGetsTheUsageThere)
             EXPECT_EQ(errors, line + u'\n');
         }
     }
+
+    // A display named that cannot be opened ends the same way, naming it.
+    const std::unique_ptr<QProcess> program = run({}, u":4711"_s);
+    ASSERT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(program->readAllStandardError()),
+              MainModul::FormatMessage(1825, QString(), u"KLVViewer"_s, u":4711"_s, QString()) + u'\n');
 }
