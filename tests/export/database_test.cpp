@@ -8,6 +8,7 @@
 #include "KLV.h"
 #include "KlvSessionFixture.h"
 #include "OdbcTableWriter.h"
+#include "UnguardedWaits.h"
 #include "database_support.h"
 
 #include "MainModul.h"
@@ -451,6 +452,8 @@ namespace {
 class DatabaseCustomers : public KlvSessionFixture
 {
 protected:
+    // The test drives the work code through the library itself, without a window.
+    ViewerTest::OwnWaits ownWaits;
     static void SetUpTestSuite() { ASSERT_TRUE(loadEnglishTexts()); }
     QTemporaryDir dir;
 };

@@ -999,6 +999,7 @@ int main(int argc, char** argv)
     TestEnvironment::redirectSettings();
     AppContext context;
     QApplication app(argc, argv);
+    ViewerTest::FailUnguardedWaits(ViewerTest::MessageBoxes::Framework::QtTest);
     if (argc == 4 && qstrcmp(argv[1], "--fsize-child") == 0)
         return fileSizeChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     if (argc == 3 && qstrcmp(argv[1], "--full-disk-child") == 0)

@@ -5,6 +5,7 @@
 #include "KLVQuery.h"
 #include "KlvSessionFixture.h"
 #include "ResultDragData.h"
+#include "UnguardedWaits.h"
 #include "export_support.h"
 
 #include <QMimeData>
@@ -17,6 +18,8 @@ using namespace Qt::StringLiterals;
 class DragData : public KlvSessionFixture
 {
 protected:
+    // The test drives the work code through the library itself, without a window.
+    ViewerTest::OwnWaits ownWaits;
     // The reference of the first record of a table, as a result row keeps it.
     QString firstRef(const QString& table)
     {

@@ -9,6 +9,7 @@
 #include "KLV.h"
 #include "KLVQuery.h"
 #include "KlvSessionFixture.h"
+#include "UnguardedWaits.h"
 #include "export_support.h"
 
 #include <QEventLoop>
@@ -185,6 +186,8 @@ namespace {
 class QueryRows : public KlvSessionFixture
 {
 protected:
+    // The test drives the work code through the library itself, without a window.
+    ViewerTest::OwnWaits ownWaits;
     static void SetUpTestSuite() { ASSERT_TRUE(loadEnglishTexts()); }
     KlvServerOptions serverOptions() const override
     {

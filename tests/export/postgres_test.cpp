@@ -13,6 +13,7 @@
 #include "MainModul.h"
 #include "OdbcTableWriter.h"
 #include "PostgresServer.h"
+#include "UnguardedWaits.h"
 #include "database_support.h"
 
 #include <QJsonArray>
@@ -509,6 +510,8 @@ namespace {
 class PostgresCustomers : public KlvSessionFixture, public PostgresTest
 {
 protected:
+    // The test drives the work code through the library itself, without a window.
+    ViewerTest::OwnWaits ownWaits;
     static void SetUpTestSuite() { ASSERT_TRUE(loadEnglishTexts()); }
     void SetUp() override
     {

@@ -318,6 +318,95 @@ private Q_SLOTS:
         }
     }
 
+    void exitWhileAnExportWaitsForABlockEndsTheProgramOnceTheWaitIsOver()
+    {
+        MessageBoxes boxes;
+        QVERIFY(openTable(form, u"Artikel:Artikel"_s));
+        QTest::mouseClick(form->findChild<QAbstractButton*>(u"ZeilenSelektion"_s), Qt::LeftButton);
+        auto* kind = form->findChild<QComboBox*>(u"Ablageart"_s);
+        kind->setCurrentIndex(kind->findData(3));
+        check(form, {u"nummer"_s});
+        ExportDialog* dialog = exportDialog(0, false);
+        type(dialog, u"ExportDateiName"_s, path(u"exit.exp"_s));
+        setBreakDrainTimeout(500);
+        // The second block does not come, nor an answer to its break.
+        const auto arrived = stallFirst(server, u"GNR|"_s);
+        KLVViewerWindow* main = viewer.window.get();
+        bool keptDuringTheWait = false;
+        whenTrue([arrived] { return arrived->load(); },
+                 [main, &keptDuringTheWait] {
+                     UserInput::chooseMenuEntry(main->menuBar(), main->menus().menu(u"DateiMenue"_s),
+                                                main->menus().action(u"BeendenMenue"_s));
+                     // The wait for the block still unwinds: the session stays until it has.
+                     keptDuringTheWait = main->TAV() != nullptr;
+                 });
+        clickButton(dialog, u"StartButton"_s);
+        QVERIFY(QTest::qWaitFor([arrived] { return arrived->load(); }, 10000));
+        QTRY_VERIFY(!main->TAV());
+        QVERIFY(keptDuringTheWait);
+        QVERIFY(!main->isVisible());
+    }
+
+    void theExportOfARunBrokenOffSaysSoWhenItEnds()
+    {
+        MessageBoxes boxes;
+        QVERIFY(openTable(form, u"Artikel:Artikel"_s));
+        // One row per record, alive and filed: 260, in blocks of 200.
+        QTest::mouseClick(form->findChild<QAbstractButton*>(u"ZeilenSelektion"_s), Qt::LeftButton);
+        auto* kind = form->findChild<QComboBox*>(u"Ablageart"_s);
+        kind->setCurrentIndex(kind->findData(3));
+        check(form, {u"nummer"_s});
+        // The second block does not come; the break is answered a moment later.
+        const auto arrived = stallFirst(server, u"GNR|"_s, 300);
+        whenTrue([arrived] { return arrived->load(); }, [this] { clickButton(form, u"BreakQueryButton"_s); });
+        clickButton(form, u"StartQueryButton"_s);
+        QVERIFY(arrived->load());
+        ResultListView* data = form->datenListe();
+        QCOMPARE(data->rowCount(), 200);
+
+        // Result list > Export > Text file.
+        const auto exportShownRows = [this](const QString& file) {
+            ResultListView* list = form->datenListe();
+            UserInput::rightClick(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+            QMenu* popup = viewer.window->menus().menu(u"DatenlisteMenue"_s);
+            QVERIFY(QTest::qWaitFor([popup] { return popup->isVisible(); }, 2000));
+            QMenu* exports = viewer.window->menus().menu(u"DatenExportierenMenue"_s);
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(exports->menuAction()).center());
+            QVERIFY(QTest::qWaitFor([exports] { return exports->isVisible(); }, 2000));
+            QTest::mouseClick(
+                exports, Qt::LeftButton, {},
+                exports->actionGeometry(viewer.window->menus().action(u"DatenExportierenDateiMenue"_s)).center());
+            ExportDialog* dialog = ExportDialog::DefaultInstance();
+            QVERIFY(QTest::qWaitFor([dialog] { return dialog->isVisible(); }, 2000));
+            type(dialog, u"ExportDateiName"_s, path(file));
+            clickButton(dialog, u"StartButton"_s);
+            QVERIFY(exportEnded());
+        };
+        const auto endMessages = [] {
+            QStringList texts;
+            const auto* list = ExportProgressDialog::DefaultInstance()->findChild<QListWidget*>(u"MeldungenListe"_s);
+            for (int i = 0; i < list->count(); ++i)
+                texts.append(list->item(i)->text());
+            return texts;
+        };
+        exportShownRows(u"broken.exp"_s);
+        ExportProgressDialog* progress = ExportProgressDialog::DefaultInstance();
+        // Finished, with every row the list held, and the end says whose rows they were.
+        QCOMPARE(progress->windowTitle(), FormatMessage(297, QString(), 200));
+        QCOMPARE(endMessages(), QStringList{FormatMessage(1823, QString(), 200, 260)});
+        QCOMPARE(readFile(path(u"broken.exp"_s)).count('\n'), 201);
+        progress->Unload();
+
+        // A run read to its end leaves nothing to say.
+        server.setScript({});
+        clickButton(form, u"StartQueryButton"_s);
+        QCOMPARE(data->rowCount(), 260);
+        exportShownRows(u"whole.exp"_s);
+        QCOMPARE(progress->windowTitle(), FormatMessage(297, QString(), 260));
+        QVERIFY(endMessages().isEmpty());
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
+    }
+
     void aRowPulledOutOfTheListCarriesItsRecordsDragData()
     {
         QVERIFY(openTable(form, u"Kunde:Kunde"_s));

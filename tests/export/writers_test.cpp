@@ -116,11 +116,12 @@ TEST_F(Writers, Rfc4180FileReadsBackExactlyThroughPythonsCsv)
     EXPECT_EQ(captionRows[0].toVariant().toStringList(), captions);
     EXPECT_EQ(captionRows[1].toVariant().toStringList(), row);
 
-    // Without RFC 4180 the captions go as they are.
+    // Without RFC 4180 the captions go as they are, a line break too, where a value's becomes
+    // the character the options name.
     options.rfc4180 = false;
-    ASSERT_TRUE(writeFile<ExportTextWriter>(job(0, {field(u"a\"b"_s), field(u"c;d"_s)}), options, u"plain.csv"_s,
-                                            {{u"1"_s, u"2"_s}}));
-    EXPECT_EQ(readFile(path(u"plain.csv"_s)), "a\"b;c;d\r\n1;2\r\n");
+    ASSERT_TRUE(writeFile<ExportTextWriter>(job(0, {field(u"a\"b"_s), field(u"c;d"_s), field(u"e\r\nf"_s)}), options,
+                                            u"plain.csv"_s, {{u"1"_s, u"2"_s, u"3\r\n4"_s}}));
+    EXPECT_EQ(readFile(path(u"plain.csv"_s)), "a\"b;c;d;e\r\nf\r\n1;2;3#4\r\n");
 }
 
 TEST_F(Writers, XmlGoldenBytes)

@@ -133,9 +133,13 @@ private Q_SLOTS:
     void theMaskReadsTheServersBooleanWords()
     {
         // With Booleans as words the definition says "ja" and "nein": the same mask.
-        QVERIFY(session->SetBoolMode(KLVActiveX::klvBoolModeTAV));
+        const auto boolMode = [this](KLVActiveX::KLV_BoolMode mode) {
+            const OwnWaits own;
+            return session->SetBoolMode(mode);
+        };
+        QVERIFY(boolMode(KLVActiveX::klvBoolModeTAV));
         const bool opened = open();
-        session->SetBoolMode(KLVActiveX::klvBoolModeNum);
+        boolMode(KLVActiveX::klvBoolModeNum);
         QVERIFY(opened);
         QVERIFY(matching(*server, u"^SET\\|0\\|BOOLMODE\\|TAV"_s).size() >= 2); // the window's copy too
         QCOMPARE(panel()->count(), 9);
@@ -443,7 +447,7 @@ private Q_SLOTS:
     void aCloseWhileTheDefinitionIsReadClosesOnceItWasBroken()
     {
         const auto arrived = holdFirst(*server, u"EXQ|0|65:1"_s);
-        form = new InfosysForm;
+        form = newWindow();
         QVERIFY(form->hasSession());
         form->show();
         whenTrue([arrived] { return arrived->load(); }, [this] { click(button(u"SchliessenButton"_s)); });
@@ -507,7 +511,7 @@ private Q_SLOTS:
 
     void aWindowWithoutAnInformationSystemHasNothingToReload()
     {
-        form = new InfosysForm;
+        form = newWindow();
         QVERIFY(form->hasSession());
         server->clearReceived();
         form->InitControls();

@@ -113,11 +113,19 @@ protected:
         shown.reset();
     }
 
+    // A new window: without a main window the test stands in for it while the window makes
+    // its connection.
+    static InfosysForm* newWindow()
+    {
+        const OwnWaits own;
+        return new InfosysForm;
+    }
+
     // A new window, shown, with information system number's mask built.
     bool open(const QString& number = QStringLiteral("1"), const QString& searchWord = QStringLiteral("KUNDUMS"),
               const QString& description = QStringLiteral("Kundenumsatz"))
     {
-        form = new InfosysForm;
+        form = newWindow();
         if (!form->hasSession())
             return false;
         form->resize(900, 700);

@@ -194,6 +194,28 @@ private Q_SLOTS:
         QCOMPARE(splitter.wantedFirstSize(), first);
     }
 
+    void aSharedSplitterGivesTheFirstPaneHalfOfEveryChangePixelByPixel()
+    {
+        PaneSplitter splitter(Qt::Horizontal, PaneSplitter::Change::Shared);
+        for (int i = 0; i < 2; ++i) {
+            auto* pane = new QWidget;
+            pane->setMinimumWidth(50);
+            splitter.addWidget(pane);
+        }
+        splitter.resize(600 + splitter.handleWidth(), 100);
+        splitter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+        const int first = splitter.sizes().value(0);
+        // A window's edge dragged a pixel at a time: half of every change is the first pane's,
+        // what a single pixel cannot share adding up.
+        for (int step = 1; step <= 40; ++step)
+            splitter.resize(600 + step + splitter.handleWidth(), 100);
+        QCOMPARE(splitter.sizes().value(0), first + 20);
+        for (int step = 39; step >= 0; --step)
+            splitter.resize(600 + step + splitter.handleWidth(), 100);
+        QCOMPARE(splitter.sizes().value(0), first);
+    }
+
     void aNormalWindowSnapsBackToTheSmallestSizeAndKeepsItsPanes()
     {
         QVERIFY(logOn());
@@ -617,6 +639,39 @@ private Q_SLOTS:
         server.setScript({});
         QTest::keyClick(tables, Qt::Key_F5);
         QVERIFY(tables->topLevelItemCount() > 0);
+    }
+
+    void theTableListOnAStalledServerIsBrokenOffWithBreakAndCountsNothingItDidNotGet()
+    {
+        QVERIFY(logOn());
+        setBreakDrainTimeout(500);
+        // The server answers neither the list nor its break.
+        const auto arrived = stallFirst(server, u"GTN|"_s);
+        QTreeWidget* tables = form->tabellenListe();
+        auto* start = form->findChild<QPushButton*>(u"StartQueryButton"_s);
+        auto* breakButton = form->findChild<QPushButton*>(u"BreakQueryButton"_s);
+        bool breakable = false;
+        QString countDuring = u"unread"_s;
+        whenTrue([arrived] { return arrived->load(); },
+                 [&] {
+                     breakable = breakButton->isEnabled() && !start->isEnabled();
+                     countDuring = form->panelText(1);
+                     QTest::mouseClick(breakButton, Qt::LeftButton);
+                 });
+        tables->setFocus();
+        QTest::keyClick(tables, Qt::Key_F5);
+        QVERIFY(arrived->load());
+        // Break as during a run, and no count before the answer, nor after a break.
+        QVERIFY(breakable);
+        QCOMPARE(countDuring, QString());
+        QVERIFY(!form->isBusy());
+        QCOMPARE(form->panelText(1), QString());
+        QCOMPARE(form->panelText(4), GetMessageTextByNr(36));
+        QVERIFY(!breakButton->isEnabled());
+        // Once the list comes, its count does.
+        server.setScript({});
+        QVERIFY(logOn());
+        QCOMPARE(form->panelText(1), u"8 "_s + GetMessageTextByNr(125));
     }
 
     void statusPanelsFollowTheirLists()

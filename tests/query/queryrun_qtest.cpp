@@ -2,6 +2,7 @@
 // row's tag, Break within a block, a second run and a close while one runs, refused runs,
 // server messages, sorting and copying, the result columns, and the hand-off of a record.
 #include "MainMenus.h"
+#include "QueryRules.h"
 #include "QueryStatusBar.h"
 #include "StatusPanel.h"
 #include "TestEnvironment.h"
@@ -283,6 +284,44 @@ private Q_SLOTS:
         button(form, u"StartQueryButton"_s)->click();
         QVERIFY(!form->isQueryRunning());
         QCOMPARE(form->datenListe()->rowCount(), 260);
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void aRunOnASilentServerSaysHowLongItHasNotAnswered_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("count");
+        // Before the first block no total is known; after it, the server's.
+        QTest::newRow("the query") << u"EXQ|"_s << QueryRules::CountText(0, -1);
+        QTest::newRow("a further block") << u"GNR|"_s << QueryRules::CountText(200, 260);
+    }
+
+    void aRunOnASilentServerSaysHowLongItHasNotAnswered()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, count);
+        MessageBoxes boxes;
+        prepareArticles({u"nummer"_s});
+        setBreakDrainTimeout(500);
+        const auto arrived = stallFirst(server, held);
+        const auto silence = [](int seconds) { return FormatMessage(1822, QString(), seconds); };
+        QStringList said;
+        whenTrue([arrived] { return arrived->load(); },
+                 [&] {
+                     // Said once the server has been silent a while, and counting up.
+                     for (const int seconds : {2, 3}) {
+                         if (QTest::qWaitFor([&] { return form->panelText(4).endsWith(silence(seconds)); }, 5000))
+                             said.append(form->panelText(4));
+                     }
+                     QTest::mouseClick(button(form, u"BreakQueryButton"_s), Qt::LeftButton);
+                 });
+        QTest::mouseClick(button(form, u"StartQueryButton"_s), Qt::LeftButton);
+        QVERIFY(arrived->load());
+        // Beside what the count is then.
+        const QString lead = held == u"EXQ|" ? QString() : count + u" - "_s;
+        QCOMPARE(said, (QStringList{lead + silence(2), lead + silence(3)}));
+        // Broken off, the count stays as far as it is known, without the silence.
+        QCOMPARE(form->panelText(4), count + u" - "_s + GetMessageTextByNr(36));
         QVERIFY(boxes.texts.isEmpty());
     }
 

@@ -45,6 +45,9 @@ class QueryStringTest : public QObject, private ViewerTest::SessionTest
 {
     Q_OBJECT
 
+    // The window is driven alone: its lookups wait in no query window's wait.
+    ViewerTest::OwnWaits own;
+
     // The catalogue answers one table record (fields as given) to the first GTN for start.
     void answerTable(const QString& start, const QStringList& record)
     {

@@ -11,6 +11,7 @@
 #include "ResultListModel.h"
 #include "ResultListRows.h"
 #include "ResultListView.h"
+#include "UnguardedWaits.h"
 #include "WhenTrue.h"
 
 #include <QApplication>
@@ -32,6 +33,8 @@ const QString Readings = u"90:1"_s;
 class ResultFillTest : public KlvSessionFixture
 {
 protected:
+    // The test drives the work code through the library itself, without a window.
+    ViewerTest::OwnWaits ownWaits;
     KlvServerOptions serverOptions() const override
     {
         KlvServerOptions options;

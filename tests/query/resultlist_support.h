@@ -11,6 +11,7 @@
 #include "ListViewHelpers.h"
 #include "ResultFill.h"
 #include "ResultListView.h"
+#include "UnguardedWaits.h"
 #include "UserInput.h"
 
 #include <QHeaderView>
@@ -54,6 +55,8 @@ public:
     {
         if (!m_server->start())
             return false;
+        // The test reads through the library itself, without a window.
+        const ViewerTest::OwnWaits own;
         Common::InitMessageLanguage(9);
         m_session = QSharedPointer<KLV>::create();
         if (!m_session->BeginSession(QStringLiteral("127.0.0.1"), m_server->port(), QStringLiteral("100"),

@@ -106,6 +106,17 @@ private Q_SLOTS:
         control<QPushButton>(u"StartQueryButton"_s)->click();
         QTest::mouseClick(form->findChild<QLabel*>(u"Panel6"_s), Qt::LeftButton);
         QVERIFY(form->queryStringWindow()->isVisible());
+
+        // Esc closes it, as it closes every dialog, wherever its focus is.
+        for (const QString& focused : {u"PureQueryString"_s, u"AktualisierenButton"_s}) {
+            strings->show();
+            strings->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(strings));
+            auto* control = strings->findChild<QWidget*>(focused);
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Escape);
+            QVERIFY2(!strings->isVisible(), qPrintable(focused));
+        }
     }
 };
 

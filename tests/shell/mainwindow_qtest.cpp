@@ -413,6 +413,7 @@ private Q_SLOTS:
         QVERIFY(ok);
         QCOMPARE(linesStartingWith(server, u"SET|0|TESTFLAG|"_s),
                  (QStringList{u"SET|0|TESTFLAG|3|1"_s, u"SET|0|TESTFLAG|40000|1"_s}));
+        const OwnWaits own;
         QVERIFY(window->TAV()->IsFlagSet(40000));
     }
 
@@ -466,6 +467,8 @@ private Q_SLOTS:
         whenShown(u"ViewerEinstellungenDialog"_s, [](QWidget* w) { click(w, u"OKButton"_s); });
         window->menus().action(u"ViewerSettingsMenue"_s)->trigger();
         QCOMPARE(window->TAV()->LogFile(), log);
+        // The test asks the session itself for something that goes into the log.
+        const OwnWaits own;
         window->TAV()->GetTAVVersion();
         QVERIFY(QFile(log).size() > 0);
 

@@ -1,8 +1,11 @@
 // The program itself, started as a user starts it: it reads its message file and command
-// line, logs on to the stand-in server with a stored connection and pushes its settings.
+// line, logs on to the stand-in server with a stored connection and pushes its settings; where
+// no display can be opened it says so on the terminal.
 #include "ConnectionStore.h"
 #include "KlvServerFixture.h"
+#include "MainModul.h"
 #include "UserSettings.h"
+#include "ViewerSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -127,4 +131,59 @@ TEST_F(Program, EndsOnSigtermOrSigintAsWhenItIsClosed)
         EXPECT_TRUE(saved.contains("SaveWindowState=")) << settingsFile.toStdString();
         EXPECT_TRUE(saved.startsWith(usersOwn)) << saved.toStdString();
     }
+}
+
+// Where no display can be opened the program says so in one line and ends with an error code,
+// not with Qt's platform messages and a core dump; asked for its usage, it prints it there.
+TEST(ProgramWithoutDisplay, SaysSoInOneLineAndAnUsageRequestGetsTheUsageThere)
+{
+    if (!QFileInfo::exists(programPath()))
+        GTEST_SKIP() << "KLVViewer is not built";
+    ASSERT_TRUE(ViewerTest::loadEnglishTexts());
+    const QString line = MainModul::FormatMessage(1825, QString(), u"KLVViewer"_s, QString(), QString());
+    const auto run = [](const QStringList& arguments, const QString& display = QString()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char16_t* name : {u"QT_QPA_PLATFORM", u"DISPLAY", u"WAYLAND_DISPLAY"})
+            env.remove(QString::fromUtf16(name));
+        if (!display.isEmpty())
+            env.insert(u"DISPLAY"_s, display);
+        // English, whatever the machine speaks.
+        env.insert(u"LC_ALL"_s, u"C"_s);
+        env.insert(u"LANG"_s, u"C"_s);
+        auto program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(env);
+        program->start(programPath(), arguments);
+        program->waitForFinished(30000);
+        return program;
+    };
+
+    for (const QStringList& arguments : {QStringList(), QStringList{u"-h"_s}, QStringList{u"-x"_s}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const std::unique_ptr<QProcess> program = run(arguments);
+        ASSERT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), arguments.value(0) == u"-x" ? 2 : 1);
+        const QString errors = QString::fromLocal8Bit(program->readAllStandardError());
+        // The one line is the last word; nothing of Qt's platform before it.
+        EXPECT_TRUE(errors.endsWith(line + u'\n')) << errors.toStdString();
+        EXPECT_FALSE(errors.contains(u"platform"_s)) << errors.toStdString();
+        const QString output = QString::fromLocal8Bit(program->readAllStandardOutput());
+        const QString usage = MainModul::FormatMessage(48, QString(), u"KLVViewer"_s);
+        if (arguments.value(0) == u"-h") {
+            EXPECT_TRUE(output.startsWith(usage + u'\n')) << output.toStdString();
+            EXPECT_TRUE(output.contains(MainModul::GetMessageTextByNr(741))) << output.toStdString();
+        } else if (arguments.value(0) == u"-x") {
+            // A wrong word: the usage and what was wrong, on standard error.
+            EXPECT_TRUE(errors.startsWith(usage + u'\n')) << errors.toStdString();
+        } else {
+            EXPECT_TRUE(output.isEmpty()) << output.toStdString();
+            EXPECT_EQ(errors, line + u'\n');
+        }
+    }
+
+    // A display named that cannot be opened ends the same way, naming it.
+    const std::unique_ptr<QProcess> program = run({}, u":4711"_s);
+    ASSERT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(program->readAllStandardError()),
+              MainModul::FormatMessage(1825, QString(), u"KLVViewer"_s, u":4711"_s, QString()) + u'\n');
 }

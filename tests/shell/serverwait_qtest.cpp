@@ -3,15 +3,20 @@
 // for and the time passing; the answer that comes tells the outcome, and when none comes
 // before the connection is given up the window says that the outcome is unknown; closing the
 // window meanwhile asks, saying what is not known, and closes at once when the user agrees.
+// A wait no window opened is shown and broken off in the main window, whose close breaks it
+// too, and fails the test that makes it.
 #include "KLVEditor.h"
+#include "MainMenus.h"
 #include "ServerWait.h"
 #include "ServerWaitNotice.h"
 #include "ViewerTest.h"
 #include "ViewerTestMain.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -85,6 +90,9 @@ ServerWaitNotice* noticeOf(QWidget* window)
     return notice && notice->isVisible() ? notice : nullptr;
 }
 
+// Set for the run of this program that makes a wait no window opened.
+const char* const UnguardedChild = "KLV_TEST_UNGUARDED_CHILD";
+
 } // namespace
 
 class ServerWaitTest : public QueryWindowTest
@@ -98,6 +106,7 @@ private:
     // A record opened for change in a window of its own.
     void openRecord()
     {
+        const OwnWaits own;
         editor = viewer.window->TAV()->CreateEditor();
         QVERIFY2(editor->BeginEdit(u"10002"_s, u"1"_s), qPrintable(editor->GetLastError()));
         QVERIFY(editor->SetFieldVal(u"ort"_s, u"Kiel"_s));
@@ -135,6 +144,7 @@ private:
 private Q_SLOTS:
     void cleanup()
     {
+        const OwnWaits own;
         delete window;
         editor.reset();
         QVERIFY(closeViewer());
@@ -225,11 +235,124 @@ private Q_SLOTS:
         QCOMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
     }
 
+    void aWaitNoWindowOpenedIsShownAndBrokenOffInTheMainWindow()
+    {
+        KLVViewerWindow* main = viewer.window.get();
+        const QString awaited = FormatMessage(1815, QString(), u"SHO"_s);
+        QString shown;
+        QString version = u"unread"_s;
+        server.clearReceived();
+        {
+            UnguardedWaitsRecorder unguarded;
+            const auto arrived = stallFirst(server, u"SHO|"_s);
+            whenTrue([main] { return noticeOf(main) != nullptr; },
+                     [main, &shown] {
+                         ServerWaitNotice* notice = noticeOf(main);
+                         shown = notice->text();
+                         QTest::mouseClick(notice->findChild<QPushButton*>(u"BreakButton"_s), Qt::LeftButton);
+                     });
+            // A read of the session's that no window guards.
+            version = main->TAV()->GetTAVVersion();
+            QVERIFY(arrived->load());
+            QCOMPARE(unguarded.waits.size(), 1);
+            QCOMPARE(unguarded.waits.first().command, u"SHO"_s);
+        }
+        // Shown with what it waits for and the seconds; Break ended the read at once, although
+        // the server answers neither the read nor its break.
+        QCOMPARE(shown, FormatMessage(1817, QString(), awaited, 1));
+        QVERIFY(version.isEmpty());
+        // The server takes its lines in a thread of its own.
+        QTRY_COMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
+        QVERIFY(!noticeOf(main));
+        QVERIFY(!main->property(ServerWait::BusyProperty).toBool());
+    }
+
+    void aWaitNoWindowOpenedUnderAModalDialogIsBrokenOffInTheDialog()
+    {
+        // The dialog in front takes the input: the wait shows there, where Break can be clicked.
+        QDialog dialog(viewer.window.get());
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        server.clearReceived();
+        bool shownInTheDialog = false;
+        QString version = u"unread"_s;
+        {
+            UnguardedWaitsRecorder unguarded;
+            const auto arrived = stallFirst(server, u"SHO|"_s);
+            whenTrue([&dialog] { return noticeOf(&dialog) != nullptr; },
+                     [this, &dialog, &shownInTheDialog] {
+                         shownInTheDialog =
+                             !noticeOf(viewer.window.get()) || noticeOf(viewer.window.get()) == noticeOf(&dialog);
+                         // Esc in the notice breaks the wait as its Break button does.
+                         QTest::keyClick(noticeOf(&dialog), Qt::Key_Escape);
+                     });
+            version = viewer.window->TAV()->GetTAVVersion();
+            QVERIFY(arrived->load());
+            QCOMPARE(unguarded.waits.size(), 1);
+        }
+        QVERIFY(shownInTheDialog);
+        QVERIFY(version.isEmpty());
+        // The server takes its lines in a thread of its own.
+        QTRY_COMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
+        QVERIFY(!noticeOf(&dialog));
+    }
+
+    void exitDuringAWaitNoWindowOpenedBreaksItAndEnds()
+    {
+        KLVViewerWindow* main = viewer.window.get();
+        server.clearReceived();
+        {
+            UnguardedWaitsRecorder unguarded;
+            const auto arrived = stallFirst(server, u"SHO|"_s);
+            whenTrue([arrived] { return arrived->load(); },
+                     [main] {
+                         UserInput::chooseMenuEntry(main->menuBar(), main->menus().menu(u"DateiMenue"_s),
+                                                    main->menus().action(u"BeendenMenue"_s));
+                     });
+            main->TAV()->GetTAVVersion();
+            QCOMPARE(unguarded.waits.size(), 1);
+        }
+        // A read: broken off at once, and the program ended then, its session with it.
+        QTRY_VERIFY(!main->TAV());
+        QVERIFY(!main->isVisible());
+        QTRY_COMPARE(linesStartingWith(server, u"BRQ|"_s).size(), 1);
+    }
+
+    void aWaitNoWindowOpenedFailsTheTest()
+    {
+        // This program again, making such a wait in a test of its own, fails that test.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(UnguardedChild), u"1"_s);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {u"unguardedWaitInAChild"_s});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() != 0, qPrintable(output));
+        QVERIFY2(output.contains(u"FAIL!  : ServerWaitTest::unguardedWaitInAChild() a wait on the server outside every "
+                                 "window's wait: "_s +
+                                 FormatMessage(1815, QString(), u"SHO"_s)),
+                 qPrintable(output));
+    }
+
+    void unguardedWaitInAChild()
+    {
+        if (qEnvironmentVariableIsEmpty(UnguardedChild))
+            QSKIP("run by aWaitNoWindowOpenedFailsTheTest");
+        viewer.window->TAV()->GetTAVVersion();
+    }
+
     void aWindowThatDoesNotNameItsChangeShowsTheRequestItWaitsOn()
     {
         MessageBoxes boxes;
-        editor = viewer.window->TAV()->CreateEditor();
-        QVERIFY2(editor->BeginEdit(u"10002"_s, u"1"_s), qPrintable(editor->GetLastError()));
+        {
+            const OwnWaits own;
+            editor = viewer.window->TAV()->CreateEditor();
+            QVERIFY2(editor->BeginEdit(u"10002"_s, u"1"_s), qPrintable(editor->GetLastError()));
+        }
         QWidget plain;
         ServerWait wait(&plain);
         plain.show();

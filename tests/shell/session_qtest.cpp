@@ -85,6 +85,8 @@ class SessionHelpersTest : public QObject
     Q_OBJECT
 
 private:
+    // The helpers are driven on a session of the test's own, without a window.
+    ViewerTest::OwnWaits own;
     KlvServer server;
     int sent = 0;
     QSharedPointer<KLV> session;

@@ -99,6 +99,13 @@ private:
         QTest::keyClick(d, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     }
 
+    // The session's flag, as the test asks the server itself.
+    bool flagSet(int flag) const
+    {
+        const ViewerTest::OwnWaits own;
+        return session->IsFlagSet(flag);
+    }
+
     static QString text(QWidget* d, const char16_t* name)
     {
         if (auto* edit = d->findChild<QLineEdit*>(QString::fromUtf16(name)))
@@ -129,6 +136,7 @@ private Q_SLOTS:
     {
         QVERIFY(server.start());
         session = QSharedPointer<KLV>::create();
+        const ViewerTest::OwnWaits own;
         QVERIFY2(session->BeginSessionUser(u"127.0.0.1"_s, server.port(), u"100"_s, u"admin"_s, u"secret"_s),
                  qPrintable(session->GetLastError()));
     }
@@ -275,7 +283,10 @@ private Q_SLOTS:
         App().MainForm = &main;
         KLVEinstellungenDialog d;
         d.LoadKLVSessionSettings();
-        d.LoadLanguages(session->CreateQuery());
+        {
+            const ViewerTest::OwnWaits own; // the main window asks, in its own wait
+            d.LoadLanguages(session->CreateQuery());
+        }
         d.SetAktSprache(u"D"_s, true);
         whenShown(&d, [&] {
             b(&d, u"UsePasswordLang")->click();
@@ -307,7 +318,10 @@ private Q_SLOTS:
         next.LoadKLVSessionSettings();
         QCOMPARE(next.CurrentDisplayMode(), 1);
         QVERIFY(b(&next, u"ZahlenDarstRoh")->isChecked());
-        next.LoadLanguages(session->CreateQuery());
+        {
+            const ViewerTest::OwnWaits own; // the main window asks, in its own wait
+            next.LoadLanguages(session->CreateQuery());
+        }
         QCOMPARE(next.GetAktOutputSpr(), u"en"_s);
 
         // No data language chosen stores "".
@@ -322,8 +336,10 @@ private Q_SLOTS:
     {
         KLVEinstellungenDialog d;
         d.SetAktOutputSpr(u"en"_s); // asked for before the lists exist
-        for (int round = 0; round < 2; ++round)
+        for (int round = 0; round < 2; ++round) {
+            const ViewerTest::OwnWaits own; // the main window asks, in its own wait
             d.LoadLanguages(session->CreateQuery());
+        }
         auto* akt = d.findChild<QComboBox*>(u"AktSprache"_s);
         auto* out = d.findChild<QComboBox*>(u"AusgabeSprache"_s);
         QCOMPARE(akt->count(), 2);
@@ -346,7 +362,10 @@ private Q_SLOTS:
         // A stored code the server does not list: the first entry is in force, and shown.
         KLVEinstellungenDialog other;
         other.SetAktOutputSpr(u"(68)"_s);
-        other.LoadLanguages(session->CreateQuery());
+        {
+            const ViewerTest::OwnWaits own; // the main window asks, in its own wait
+            other.LoadLanguages(session->CreateQuery());
+        }
         auto* shown = other.findChild<QComboBox*>(u"AusgabeSprache"_s);
         QCOMPARE(shown->currentIndex(), 0);
         QCOMPARE(other.GetAktOutputSpr(), u"de"_s);
@@ -390,13 +409,24 @@ private Q_SLOTS:
         b(&d, u"AufzDarstCode")->click();
         QCOMPARE(text(&d, u"BeispielAufzaehlung"), prefix + u"(69)"_s);
 
-        // The formatted number is the server's, asked through the main session.
+        // The formatted number is the server's, asked through the main session by a dialog the
+        // user sees (in its own wait); a hidden one does not ask.
         b(&d, u"ZahlenDarstExt")->click();
         QCOMPARE(text(&d, u"BeispielZahl"), prefix + u"1234567.89"_s); // no session yet
         App().MainSession = session;
-        const QString expected = session->CreateQuery()->TestGetFieldValue(u"RDT10.2"_s, u"1234567.89"_s);
+        QString expected;
+        {
+            const ViewerTest::OwnWaits own;
+            expected = session->CreateQuery()->TestGetFieldValue(u"RDT10.2"_s, u"1234567.89"_s);
+        }
         QVERIFY(!expected.isEmpty());
         server.clearReceived();
+        b(&d, u"ZahlenDarstRoh")->click();
+        b(&d, u"ZahlenDarstExt")->click();
+        QCOMPARE(text(&d, u"BeispielZahl"), prefix + u"1234567.89"_s);
+        QVERIFY(server.receivedLines().filter(u"TFV|"_s).isEmpty());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
         b(&d, u"ZahlenDarstRoh")->click();
         b(&d, u"ZahlenDarstExt")->click();
         QCOMPARE(text(&d, u"BeispielZahl"), prefix + expected);
@@ -425,7 +455,7 @@ private Q_SLOTS:
         answerInputBox(u"7"_s);
         flagShortcut(&d);
         QCOMPARE(boxes.texts, QStringList{u"Aktueller Wert: False\r\nUmschalten?"_s});
-        QVERIFY(session->IsFlagSet(7));
+        QVERIFY(flagSet(7));
         QVERIFY(server.receivedLines().contains(u"SET|0|TESTFLAG|7|1"_s));
 
         // A number beyond the 32-bit range is no flag; 0 and less ask nothing.

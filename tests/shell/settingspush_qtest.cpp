@@ -73,6 +73,8 @@ class SettingsPushTest : public QObject
     Q_OBJECT
 
 private:
+    // The test drives the push itself, on a session of its own, without a window.
+    OwnWaits own;
     KlvServer server;
     QSharedPointer<KLV> session;
     // How the scripted server answers the steps of the typing command: "" lets the server

@@ -14,6 +14,7 @@
 #include "WindowGeometry.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -238,6 +239,30 @@ private Q_SLOTS:
             faults += faultsOf(dialog);
             dialog->reject();
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
+    }
+
+    void theExportDialogInGerman()
+    {
+        // The dialog made anew in German, whose headers are longer.
+        delete ExportDialog::DefaultInstance();
+        QVERIFY(App().MessageTexts.LoadFile(QCoreApplication::applicationDirPath() + u"/msg_de.txt"_s));
+        form->ShowExportDialog(0, false);
+        ExportDialog* dialog = ExportDialog::DefaultInstance();
+        QStringList faults = dialog->isVisible() ? faultsOf(dialog) : QStringList{u"no dialog"_s};
+        // The first column gave way to the last one's header, and takes its width back.
+        QHeaderView* header = dialog->feldListe()->header();
+        dialog->resize(1100, dialog->height());
+        const int roomy = header->sectionSize(0);
+        dialog->resize(780, dialog->height());
+        const int narrow = header->sectionSize(0);
+        dialog->resize(1100, dialog->height());
+        if (!(narrow < roomy && header->sectionSize(0) == roomy))
+            faults.append(u"the field list's first column: %1 wide, %2 narrow, %3 again"_s.arg(roomy).arg(narrow).arg(
+                header->sectionSize(0)));
+        dialog->reject();
+        delete ExportDialog::DefaultInstance();
+        QVERIFY(loadEnglishTexts());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
     }
 

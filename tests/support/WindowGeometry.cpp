@@ -102,7 +102,9 @@ void check(const QWidget* parent, QStringList& faults)
 
 // The columns of a list whose header text does not fit: a column the program sized cuts its
 // own header. The room is the section's label as the style lays it out, with the sort indicator
-// where a click on the header sorts.
+// where a click on the header sorts. The last column, which takes the room the others leave, has
+// the room the list shows of it when it starts in view: a section wider than that is cut by the
+// list's edge.
 void checkHeaders(const QWidget* window, QStringList& faults)
 {
     const QList<QHeaderView*> headers = window->findChildren<QHeaderView*>();
@@ -110,9 +112,17 @@ void checkHeaders(const QWidget* window, QStringList& faults)
         const QAbstractItemModel* model = header->model();
         if (!model || !header->isVisible() || header->orientation() != Qt::Horizontal)
             continue;
+        int last = -1;
+        for (int v = header->count() - 1; v >= 0 && last < 0; --v) {
+            if (!header->isSectionHidden(header->logicalIndex(v)))
+                last = header->logicalIndex(v);
+        }
         for (int c = 0; c < header->count(); ++c) {
             if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
                 continue;
+            int width = header->sectionSize(c);
+            if (c == last && header->stretchLastSection() && header->sectionPosition(c) < header->viewport()->width())
+                width = std::min(width, header->viewport()->width() - header->sectionPosition(c));
             QStyleOptionHeader option;
             option.initFrom(header);
             option.section = c;
@@ -120,7 +130,7 @@ void checkHeaders(const QWidget* window, QStringList& faults)
             option.sortIndicator = header->sectionsClickable() || header->isSortIndicatorShown()
                                        ? QStyleOptionHeader::SortUp
                                        : QStyleOptionHeader::None;
-            option.rect = QRect(0, 0, header->sectionSize(c), std::max(header->height(), 20));
+            option.rect = QRect(0, 0, width, std::max(header->height(), 20));
             const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
             const int needed = int(std::ceil(QFontMetricsF(header->font()).horizontalAdvance(option.text)));
             if (room < needed)

@@ -9,6 +9,7 @@
 #include "MainModul.h"
 #include "QueryForm.h"
 #include "SettingsStore.h"
+#include "UnguardedWaits.h"
 #include "ViewerConfig.h"
 
 #include <QCoreApplication>
@@ -204,6 +205,7 @@ bool QueryWindowTest::closeViewer()
 
 void SessionTest::startSession()
 {
+    const OwnWaits own;
     QVERIFY(loadEnglishTexts());
     server = std::make_unique<KlvServer>();
     QVERIFY2(server->start(), qPrintable(server->errorString()));
@@ -219,6 +221,7 @@ void SessionTest::recordBoxes()
 
 void SessionTest::stopSession()
 {
+    const OwnWaits own;
     recorded.reset();
     session.reset();
     server.reset();

@@ -1,8 +1,8 @@
 #pragma once
 
-// Everything the viewer's tests share, in one include: the message-box recorder, the server
-// and logon fixtures, the texts lists show, the input drivers of the query window, dialogs
-// and views, and the windows they drive.
+// Everything the viewer's tests share, in one include: the message-box recorder, the check of
+// waits outside a window's wait, the server and logon fixtures, the texts lists show, the input
+// drivers of the query window, dialogs and views, and the windows they drive.
 
 #include "DialogDriver.h"
 #include "KLV.h"
@@ -15,6 +15,7 @@
 #include "QueryForm.h"
 #include "QueryWindowInput.h"
 #include "ResultListView.h"
+#include "UnguardedWaits.h"
 #include "UserInput.h"
 #include "ViewerConfig.h"
 #include "ViewerSession.h"

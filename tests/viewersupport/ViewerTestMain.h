@@ -1,12 +1,13 @@
 #pragma once
 
 // The main of a QtTest program of the viewer: settings in a temporary folder, a message box
-// no test expects failing the test, the program's context of its own, an application, then
-// the test class's slots.
+// no test expects failing the test, the program's context of its own, an application, a wait on
+// the server outside every window's wait failing the test, then the test class's slots.
 
 #include "AppContext.h"
 #include "MessageBoxes.h"
 #include "TestEnvironment.h"
+#include "UnguardedWaits.h"
 
 #include <QApplication>
 #include <QTest>
@@ -18,6 +19,7 @@
         ViewerTest::MessageBoxes::FailUnexpected(ViewerTest::MessageBoxes::Framework::QtTest);                         \
         AppContext context;                                                                                            \
         QApplication app(argc, argv);                                                                                  \
+        ViewerTest::FailUnguardedWaits(ViewerTest::MessageBoxes::Framework::QtTest);                                   \
         TestClass test;                                                                                                \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
@@ -16,7 +18,10 @@ int main(int argc, char** argv)
     const QStringList words = StartUp::Words(argc, argv);
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     int qtArgc = argc > 0 ? 1 : 0;
+    // Without a display the application object cannot be made: the terminal is told so.
+    std::optional<StartUp::NeedsDisplay> needsDisplay(std::in_place, words);
     QApplication app(qtArgc, qtArgv);
+    needsDisplay.reset();
     // The desktop entry klvviewer.desktop names this program to the window manager.
     QGuiApplication::setDesktopFileName(u"klvviewer"_s);
     // The library's trace shows in its window, not on standard error.

@@ -83,6 +83,9 @@ public:
     QWeakPointer<KLV> MainSession;
     // The session whose lost connection the user was told of (ConnectionLossTold).
     QWeakPointer<KLV> ConnectionLossToldFor;
+    // The main window sends the session settings to the server: a query started now would
+    // run with the settings before them, and is refused (message 1820).
+    bool SessionSettingsPushing = false;
 
     MessageBoxHandler messageBoxHandler;
     // The handler every context starts with (the tests' mains set one that fails the running

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QProxyStyle>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionHeader>
@@ -134,6 +135,11 @@ public:
 // SetDefaultColumnWidth), by logical index: their design and the width they were given. A
 // column whose width is no longer the one given has been sized by someone else and is left
 // alone from then on.
+//
+// The list's last column takes the room the others leave (its header stretches it). Where it
+// starts in view and the list is too narrow for its header's text, the columns before it that
+// have their default width give way, right to left, each down to its own header's text; they
+// take their width back as the room comes back.
 class DefaultWidths : public QObject
 {
 public:
@@ -164,6 +170,7 @@ public:
         m_marks[column] = {std::max(0, designed), -1};
         m_header->resizeSection(column, wanted(column, m_marks[column].designed));
         m_marks[column].given = m_header->sectionSize(column);
+        keepLastInView();
     }
 
     bool isDefault(int column) const
@@ -178,6 +185,9 @@ protected:
         if (event->type() == QEvent::FontChange) {
             for (int c = 0; c < m_marks.size(); ++c)
                 fit(c);
+            keepLastInView();
+        } else if (event->type() == QEvent::Resize && watched == m_view->viewport()) {
+            keepLastInView();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -195,6 +205,13 @@ private:
         // The rows' font makes the width, the header's its least.
         view->installEventFilter(this);
         header->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        // A column shown or hidden, moved or sized by the user changes what the last one gets.
+        connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+            if (!m_keeping && !isDefault(column))
+                keepLastInView();
+        });
+        connect(header, &QHeaderView::sectionMoved, this, [this] { keepLastInView(); });
         const QAbstractItemModel* model = header->model();
         connect(model, &QAbstractItemModel::columnsInserted, this,
                 [this](const QModelIndex& parent, int first, int last) {
@@ -218,6 +235,7 @@ private:
                         return;
                     for (int c = std::max(0, first); c <= last && c < m_marks.size(); ++c)
                         fit(c);
+                    keepLastInView();
                 });
     }
 
@@ -228,6 +246,54 @@ private:
         const double base = QFontMetricsF(FontSettings::DefaultFont()).averageCharWidth();
         const int scaled = base > 0 && now > 0 ? int(std::lround(designed * now / base)) : designed;
         return std::max(scaled, ListViewHelpers::HeaderTextWidth(m_view, column));
+    }
+
+    int lastShown() const
+    {
+        for (int v = m_header->count() - 1; v >= 0; --v) {
+            const int column = m_header->logicalIndex(v);
+            if (!m_header->isSectionHidden(column))
+                return column;
+        }
+        return -1;
+    }
+
+    void giveWidth(int column, int width)
+    {
+        if (m_header->sectionSize(column) == width)
+            return;
+        m_header->resizeSection(column, width);
+        m_marks[column].given = m_header->sectionSize(column);
+    }
+
+    void keepLastInView()
+    {
+        const int last = lastShown();
+        if (m_keeping || last < 0 || !m_header->stretchLastSection())
+            return;
+        const QScopedValueRollback keeping(m_keeping, true);
+        // Each column at its width first, then what the last one lacks taken from them.
+        for (int c = 0; c < m_marks.size(); ++c) {
+            if (c != last && isDefault(c))
+                giveWidth(c, wanted(c, m_marks[c].designed));
+        }
+        const int viewWidth = m_view->viewport()->width();
+        const int start = m_header->sectionPosition(last);
+        // A last column the list scrolls to is shown whole once scrolled to.
+        if (start >= viewWidth)
+            return;
+        int lacking = ListViewHelpers::HeaderTextWidth(m_view, last) - (viewWidth - start);
+        for (int v = m_header->visualIndex(last) - 1; v >= 0 && lacking > 0; --v) {
+            const int column = m_header->logicalIndex(v);
+            if (!isDefault(column))
+                continue;
+            const int width = m_header->sectionSize(column);
+            const int give = std::min(lacking, width - ListViewHelpers::HeaderTextWidth(m_view, column));
+            if (give <= 0)
+                continue;
+            giveWidth(column, width - give);
+            lacking -= give;
+        }
     }
 
     void fit(int column)
@@ -248,6 +314,7 @@ private:
     QAbstractItemView* m_view;
     QHeaderView* m_header;
     QList<Mark> m_marks;
+    bool m_keeping = false;
 };
 
 } // namespace

@@ -8,8 +8,10 @@
 #include "FormSupport.h"
 #include "KLVTAVArtInfo.h"
 #include "KLVTools.h"
+#include "ListViewHelpers.h"
 #include "MainModul.h"
 #include "QueryTag.h"
+#include "ServerWait.h"
 #include "SettingsStore.h"
 
 #include <QApplication>
@@ -61,6 +63,8 @@ ExportDialog::ExportDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(u"ExportDialog"_s);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The start of an export waits for the server here: Esc and closing break it off.
+    m_wait = new ServerWait(this);
     buildControls();
     InitFormCommon(this);
     FormSupport::watchKeys(this);
@@ -161,7 +165,8 @@ void ExportDialog::buildControls()
     m_feldListe->setUniformRowHeights(true);
     m_feldListe->setColumnCount(2);
     m_feldListe->setHeaderLabels({u"1404"_s, u"1425"_s});
-    m_feldListe->header()->resizeSection(0, 160);
+    // The kit's width, which gives way where the list is too narrow for the last header.
+    ListViewHelpers::SetDefaultColumnWidth(m_feldListe, 0, 160);
     m_feldListe->setMinimumWidth(220);
     (new QVBoxLayout(fieldsFrame))->addWidget(m_feldListe);
 
@@ -272,6 +277,7 @@ ExportJob ExportDialog::currentJob() const
     job.caption = text(u"Tabelle"_s);
     job.tableId = text(u"TabellenID"_s);
     job.rowsFromCaller = m_rowsFromCaller;
+    job.rowsNote = m_rowsFromCaller ? m_rowsNote : QString();
     job.criteria = text(u"Bedingungen"_s);
     job.key = text(u"Schluessel"_s);
     job.sortKey = m_rowsFromCaller || job.key == App().NoKeyText ? QString() : job.key;
@@ -418,8 +424,10 @@ void ExportDialog::unload()
 
 void ExportDialog::reject()
 {
-    if (busy())
+    if (busy()) {
+        m_wait->breakOff();
         return;
+    }
     // The progress dialog was never shown for this dialog; nothing is stored.
     unload();
 }
@@ -427,6 +435,8 @@ void ExportDialog::reject()
 void ExportDialog::closeEvent(QCloseEvent* event)
 {
     if (busy()) {
+        // A start that waits for the server is broken off; the dialog stays.
+        m_wait->breakOff();
         event->ignore();
         return;
     }

@@ -16,6 +16,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class ServerWait;
 
 // The window in which the user sets up one export of a window's data and starts it; after
 // the start the same dialog, hidden, holds the running export (an ExportRun) and goes when it
@@ -55,6 +56,8 @@ public:
     // Prepares the dialog for one export: captions, the kind's page and its stored settings.
     Q_INVOKABLE void SetExportProperties(const QString& caption, const QString& tableId, int exportType,
                                          bool rowsFromCaller, QObject* caller, int rowCount);
+    // Said when the export of the caller's rows ends (ExportRequest::rowsNote).
+    void setRowsNote(const QString& note) { m_rowsNote = note; }
     // Called once FeldListe holds the fields: the kind's page learns them (the XML page offers
     // the table-part fields as record id and caption). A caller's own field list, when given,
     // names the type of a field whose item holds none, by the field's key.
@@ -102,10 +105,12 @@ private:
     bool m_rowsFromCaller = false;
     QPointer<QObject> m_caller;
     int m_callerRowCount = 0;
+    QString m_rowsNote;
     QPointer<QTreeWidget> m_callerFieldList;
 
     bool m_unloaded = false;
     bool m_starting = false;
+    ServerWait* m_wait = nullptr;
     ExportRun* m_run = nullptr;
 
     QTabWidget* m_tabs = nullptr;

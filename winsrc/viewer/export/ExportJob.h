@@ -29,6 +29,8 @@ public:
     QString caption; // what the dialog calls the exported data
     QString tableId; // the table a fresh query reads
     bool rowsFromCaller = false;
+    // Said when the export of the caller's rows ends (ExportRequest::rowsNote).
+    QString rowsNote;
     QList<ExportField> fields;
 
     // The selection of the rows.

@@ -3,6 +3,7 @@
 #include "FormSupport.h"
 #include "MainModul.h"
 #include "MemberCall.h"
+#include "ServerWait.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,6 +34,8 @@ ExportProgressDialog::ExportProgressDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(u"ExportProgressDialog"_s);
     setWindowTitle(QString::number(MsgCaption));
+    // The export's blocks are waited for here; its Cancel and a close break them off.
+    new ServerWait(this);
     buildControls();
     InitFormCommon(this);
     // The full size takes the message list in; until a message comes only the name, the count

@@ -3,6 +3,9 @@
 #include "ExportJob.h"
 #include "KLVQuery.h"
 #include "KLVSelection.h"
+#include "ServerWait.h"
+
+#include <optional>
 
 ExportQuerySource::ExportQuerySource(QSharedPointer<KLVQuery> query) : m_query(std::move(query)) {}
 
@@ -45,6 +48,10 @@ bool ExportQuerySource::next()
     }
     // Keeps the query while it waits, whatever its owner does meanwhile.
     const QSharedPointer<KLVQuery> query = m_query;
+    // Past the last record received the next block is fetched: that is a wait for the server.
+    std::optional<ServerWait::Scope> fetching;
+    if (query->GetRecordNumber() >= query->GetRecordCount())
+        fetching.emplace(m_wait.data(), 0, query);
     if (query->GetNextRecord())
         return true;
     // The end of the data, a cancel, or a block that could not be fetched.

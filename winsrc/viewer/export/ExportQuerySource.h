@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ExportRowSource.h"
+#include "ServerWait.h"
 
+#include <QPointer>
 #include <QSharedPointer>
 
 class ExportJob;
@@ -10,7 +12,7 @@ class KLVSelection;
 
 // The rows of a started query: GetNextRecord fetches block after block from the server,
 // GetField reads field 1 to n. A cancel breaks the query, so a fetch that waits returns at
-// once.
+// once. A fetch waits in the wait of the window that shows the export (waitIn).
 class ExportQuerySource : public ExportRowSource
 {
 public:
@@ -25,11 +27,14 @@ public:
     // Starts the job's query (StartQuerySel with the two above).
     static bool Start(KLVQuery& query, const ExportJob& job);
 
+    void waitIn(ServerWait* wait) { m_wait = wait; }
+
     bool next() override;
     void values(int count, QStringList& out) override;
     void cancel() override;
 
 private:
     QSharedPointer<KLVQuery> m_query;
+    QPointer<ServerWait> m_wait;
     bool m_cancelled = false;
 };

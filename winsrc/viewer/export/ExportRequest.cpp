@@ -25,6 +25,7 @@ ExportDialog* ExportRequest::Open(const ExportRequest& request)
     ExportDialog* dialog = ExportDialog::DefaultInstance();
     dialog->SetExportProperties(request.caption, request.tableId, request.exportType, request.rowsFromCaller,
                                 request.caller, request.rowCount);
+    dialog->setRowsNote(request.rowsFromCaller ? request.rowsNote : QString());
 
     // The selection as the window shows it.
     const auto setText = [dialog](const QString& name, const QString& text) {

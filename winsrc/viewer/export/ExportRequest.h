@@ -38,6 +38,9 @@ struct ExportRequest
     QObject* caller = nullptr;
     bool rowsFromCaller = false;
     int rowCount = 0;
+    // What the user is to know of the caller's rows when the export of them ends (a list that
+    // holds a query broken off); empty for none.
+    QString rowsNote;
 
     QString criteria;
     bool andJunction = true;

@@ -7,6 +7,7 @@
 #include "KLV.h"
 #include "KLVQuery.h"
 #include "MainModul.h"
+#include "ServerWait.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -84,7 +85,10 @@ ExportCheck ExportRun::start()
             stopStarting();
             return ExportCheck::Refused(m_closeRequested ? QString() : refusal);
         }
-        source = std::make_unique<ExportQuerySource>(query);
+        auto rows = std::make_unique<ExportQuerySource>(query);
+        // Its blocks are waited for in the window that shows the export's progress.
+        rows->waitIn(ServerWait::of(m_progress));
+        source = std::move(rows);
     }
 
     // The target only once the server took the query: a user who agreed to replace a table
@@ -151,11 +155,18 @@ bool ExportRun::startQuery(QSharedPointer<KLVQuery>& query, QString& refusal)
     });
     m_startingQuery = query;
     const QPointer<ExportRun> self(this);
-    const bool started = ExportQuerySource::Start(*query, m_job);
+    bool started = false;
+    {
+        // The start waits in the window it was asked in (the export dialog): Esc there breaks
+        // it off.
+        const ServerWait::Scope busy(ServerWait::of(qobject_cast<QWidget*>(m_cancelForm.data())), 0, query);
+        started = ExportQuerySource::Start(*query, m_job);
+    }
     if (!self)
         return false;
     m_startingQuery.reset();
-    if (!started && !m_closeRequested)
+    // A start the user broke off is no refusal to tell.
+    if (!started && !m_closeRequested && !ServerWait::wasBrokenOff(query))
         refusal = GetMessageTextByNr(MsgQueryRefused) + u"\r\n"_s + ServerErrorText(query->GetLastError());
     return started;
 }
@@ -227,11 +238,15 @@ void ExportRun::ended(ExportEngine::Outcome outcome)
     case ExportEngine::Outcome::Stopped:
     case ExportEngine::Outcome::Cancelled:
     case ExportEngine::Outcome::Closed:
-        if (m_progress)
+        if (m_progress) {
+            QStringList notes = engine->endNotes();
+            if (!m_job.rowsNote.isEmpty())
+                notes.prepend(m_job.rowsNote);
             m_progress->ShowEnd(outcome == ExportEngine::Outcome::Completed || outcome == ExportEngine::Outcome::Stopped
                                     ? End::Finished
                                     : End::Cancelled,
-                                engine->rowsWritten(), engine->endNotes());
+                                engine->rowsWritten(), notes);
+        }
         m_targetWritten = true;
         // A window that closed takes the export with it, not a program with it.
         if (outcome != ExportEngine::Outcome::Closed)

@@ -90,17 +90,25 @@ InfosysForm::InfosysForm(QWidget* parent) : QWidget(parent)
 
     // The window works on a connection of its own, so that a long run leaves the main
     // window's session free; references come with number and search word.
+    // The window is not in its frame yet: the main window shows the wait for the copy and
+    // breaks it off.
     QString failure;
-    if (const QSharedPointer<KLV> tav = App().MainSession.toStrongRef()) {
-        m_session = tav->Clone();
-        if (!m_session)
-            failure = tav->GetLastError();
+    {
+        ServerWait::Scope busy(ServerWait::of(App().MainForm), 11);
+        busy.onItsWaits();
+        busy.tellWait(GetMessageTextByNr(1816));
+        if (const QSharedPointer<KLV> tav = App().MainSession.toStrongRef()) {
+            m_session = tav->Clone();
+            if (!m_session)
+                failure = tav->GetLastError();
+        }
+        if (m_session)
+            m_session->SetVerwMode(KLVActiveX::klvVerwModeExt);
     }
     if (!m_session) {
         ShowMessageBox(GetMessageTextByNr(633) + CrLf + failure);
         return;
     }
-    m_session->SetVerwMode(KLVActiveX::klvVerwModeExt);
     m_editor = m_session->CreateEditor();
     m_query = m_session->CreateQuery();
 }
@@ -399,6 +407,7 @@ void InfosysForm::endInfosysEdit()
     if (!m_editOpen)
         return;
     m_editOpen = false;
+    const ServerWait::Scope busy(m_wait, 0, m_editor);
     if (m_editor->IsActive()) {
         m_editor->EndEditCancel();
         m_editor->setErrorMessageCollector({});

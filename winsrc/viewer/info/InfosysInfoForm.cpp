@@ -114,8 +114,18 @@ InfosysInfoForm::InfosysInfoForm(QWidget* parent)
             FillInfosysFeldListe(mainSession(), current, false);
     });
     connect(m_infosysListe, &QTreeWidget::itemDoubleClicked, this,
-            [](QTreeWidgetItem* item) { RunInfosysInGui(item->text(0)); });
+            [this](QTreeWidgetItem* item) { handToGui(item->text(0), true); });
     connect(m_startButton, &QPushButton::clicked, this, [this] { FillInfosysListe(mainSession()); });
+}
+
+void InfosysInfoForm::handToGui(const QString& infosys, bool run)
+{
+    // The session's words for the GUI client come from the server, in the window's wait.
+    const ServerWait::Scope busy(serverWait(), 0, mainSession());
+    if (run)
+        RunInfosysInGui(infosys);
+    else
+        ViewInfosysInGui(infosys);
 }
 
 QString InfosysInfoForm::recordField(const QTreeWidgetItem* row, int field)
@@ -268,7 +278,7 @@ bool InfosysInfoForm::handleKey(QWidget* control, const QKeyEvent* key)
         if (mods != Qt::NoModifier)
             return false;
         if (list == m_infosysListe && row)
-            RunInfosysInGui(row->text(0));
+            handToGui(row->text(0), true);
         return true;
     case Qt::Key_F5:
         if (mods != Qt::NoModifier)
@@ -279,12 +289,12 @@ bool InfosysInfoForm::handleKey(QWidget* control, const QKeyEvent* key)
         if (mods != Qt::NoModifier)
             return false;
         if (list == m_infosysListe && row)
-            ViewInfosysInGui(row->text(0));
+            handToGui(row->text(0), false);
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (list == m_infosysListe && row)
-            RunInfosysInGui(row->text(0));
+            handToGui(row->text(0), true);
         else if (list != m_feldliste && !qobject_cast<QPushButton*>(control))
             FillInfosysListe(mainSession());
         else

@@ -35,6 +35,8 @@ public:
 
     // A field of a row's record (from 1).
     static QString recordField(const QTreeWidgetItem* row, int field);
+    // Hands the information system to the GUI client to run (or to show).
+    void handToGui(const QString& infosys, bool run);
 
     QTreeWidget* infosysListe() const { return m_infosysListe; }
     QTreeWidget* infosysFeldliste() const { return m_feldliste; }

@@ -59,6 +59,10 @@ QueryExportSource QueryExportSource::FromWindow(QWidget* window)
     if (window) {
         source.tableName = window->property("AktTableName").toString();
         source.tableId = window->property("AktTableID").toString();
+        const QVariant at = window->property("RunBrokenOffAt");
+        source.brokenOffAt = at.isValid() ? at.toInt() : -1;
+        const QVariant total = window->property("RunBrokenOffTotal");
+        source.brokenOffTotal = total.isValid() ? total.toInt() : -1;
     }
     if (auto* box = find<QLineEdit>(window, u"Kriterien"_s))
         source.criteria = box->text();
@@ -110,6 +114,12 @@ ExportDialog* QueryExportHandoff::ShowExportDialog(const QueryExportSource& sour
     request.caller = source.window;
     request.rowsFromCaller = RowsFromCaller;
     request.rowCount = RowsFromCaller && source.resultList ? source.resultList->rowCount() : 0;
+    // The rows shown are what a run broken off had read: the export's end says so.
+    if (RowsFromCaller && source.brokenOffAt >= 0) {
+        request.rowsNote = source.brokenOffTotal >= 0
+                               ? FormatMessage(1823, QString(), source.brokenOffAt, source.brokenOffTotal)
+                               : FormatMessage(1824, QString(), source.brokenOffAt);
+    }
     request.criteria = source.criteria;
     request.andJunction = source.andJunction;
     request.byRows = source.byRows;

@@ -32,8 +32,13 @@ struct QueryExportSource
     int storageKind = 9;     // its item data
     bool ascending = true;
 
+    // The result list holds a run that was broken off: after this many records (-1: it holds
+    // none such), of the total the server gave (-1: none was known).
+    int brokenOffAt = -1;
+    int brokenOffTotal = -1;
+
     // Everything above read from the window's controls, found by their names, and its
-    // properties "AktTableName" and "AktTableID".
+    // properties "AktTableName", "AktTableID", "RunBrokenOffAt" and "RunBrokenOffTotal".
     static QueryExportSource FromWindow(QWidget* window);
 };
 

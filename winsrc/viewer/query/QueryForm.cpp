@@ -90,8 +90,16 @@ QueryForm::QueryForm(QWidget* parent) : QWidget(parent)
     m_statusBar = panes.statusBar;
     m_tabFldSplit = panes.tabFldSplit;
     m_datenSplit = panes.datenSplit;
-    // The window says so beside the count of what it read.
+    // The window says so beside the count of what it read, and there too that the server has
+    // not answered for a while.
     connect(m_wait, &ServerWait::brokenOff, m_statusBar, &QueryStatusBar::showBrokenOff);
+    connect(m_wait, &ServerWait::serverSilent, m_statusBar, &QueryStatusBar::showSilence);
+    // Every wait of the window can be broken off with its Break button, as a run can: the
+    // table list read, a field list, a key list.
+    connect(m_wait, &ServerWait::busyChanged, this, [this](bool busy) {
+        if (!m_run->isRunning())
+            m_conditions->breakButton()->setEnabled(busy);
+    });
     m_paneSizes = new QueryPaneSizes(this, m_tabFldSplit, m_datenSplit, m_tables, section());
     connectPanes();
     // The window sees keys before its controls.
@@ -136,6 +144,8 @@ void QueryForm::connectPanes()
             return;
         setPanel(4, QString());
         ClearStatusPanels();
+        setProperty("RunBrokenOffAt", QVariant());
+        setProperty("RunBrokenOffTotal", QVariant());
     });
 }
 
@@ -210,6 +220,9 @@ void QueryForm::SetQueryStringWindowValues()
 {
     if (!m_queryStringWindow)
         return;
+    // The window looks the table up on the server.
+    ServerWait::Scope busy = waitScope();
+    busy.on(m_queryStringWindow->lookupQuery());
     const QSharedPointer<KLVSelection> selection = GetSelection();
     m_queryStringWindow->SetQueryString(m_context.aktTableName, m_context.aktTableID, selection->SelString(),
                                         BuildFldLst());
@@ -369,7 +382,7 @@ void QueryForm::ShowAnzSaetze(int Anzahl, int Schaetzzahl)
 
 void QueryForm::BreakQuery()
 {
-    m_run->breakOff();
+    breakOff();
 }
 
 void QueryForm::AbfrageStarten()
@@ -382,6 +395,7 @@ void QueryForm::AbfrageStarten()
 bool QueryForm::ReadRecordOrigin(QString& ref, int& dnr, int& gruppe)
 {
     ref = m_results->view()->selectedRowTag();
+    const ServerWait::Scope busy = waitScope();
     return ResultDragData::ReadRecordOrigin(m_context.tmpQuery.data(), ref, dnr, gruppe);
 }
 
@@ -389,6 +403,9 @@ void QueryForm::GUIOeffnen(bool Aendern)
 {
     if (m_results->view()->selectedRow() < 0)
         return;
+    // The record's origin and the session's words for the GUI client come from the server.
+    ServerWait::Scope busy = waitScope();
+    busy.on(QueryContext::session());
     QString ref;
     int dnr = -1;
     int gruppe = -1;
@@ -434,6 +451,8 @@ bool QueryForm::fillTableList()
     // The window is emptied: no table, and so no saved query either, which could otherwise
     // be asked about against the emptied controls or written under an empty table name. The
     // caller asked about the query before.
+    // No count until the server answered: the list is not there yet.
+    m_statusBar->holdTableCount(true);
     m_context.showTable();
     ClearForm();
     setPanel(3, QString());
@@ -444,6 +463,10 @@ bool QueryForm::fillTableList()
     const bool filled = m_tables->fill();
     if (!self)
         return false;
+    // A read broken off shows no count: what the server holds is not known.
+    m_statusBar->holdTableCount(false);
+    if (!m_wait->wasBrokenOff())
+        m_statusBar->showTableCount(m_tables->topLevelItemCount());
     m_tables->setFocus();
     m_conditions->startButton()->setEnabled(filled);
     return filled;
@@ -610,6 +633,7 @@ int QueryForm::InsertExtraFeld(const QString& ExtraFeldName, bool SelectField, i
 {
     // The member the saved-query storage adds a stored field by: one the server refuses is
     // dropped without a word, as a stored query is read on every opening of its table.
+    const ServerWait::Scope busy = waitScope();
     return m_fields->insertExtraFeld(ExtraFeldName, SelectField, Position, CheckField, false);
 }
 
@@ -717,6 +741,7 @@ QSharedPointer<KLVSelection> QueryForm::GetSelection() const
 
 void QueryForm::LoadRohlingProperties(QString& ref)
 {
+    const ServerWait::Scope busy = waitScope();
     const QPointer<QueryForm> self(this);
     m_conditions->loadTemplate(ref);
     if (self)

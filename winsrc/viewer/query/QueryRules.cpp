@@ -26,8 +26,10 @@ bool QueryRules::KeyServesStorageKind(int keyFlag, int storageKind)
 
 QString QueryRules::CountText(int rows, int total)
 {
-    return QString::number(rows) + u' ' + MainModul::GetMessageTextByNr(rows == 1 ? 141 : 142) + u" ("_s +
-           MainModul::GetMessageTextByNr(179) + u": "_s + QString::number(total) + u')';
+    const QString count = QString::number(rows) + u' ' + MainModul::GetMessageTextByNr(rows == 1 ? 141 : 142);
+    if (total < 0)
+        return count;
+    return count + u" ("_s + MainModul::GetMessageTextByNr(179) + u": "_s + QString::number(total) + u')';
 }
 
 QString QueryRules::MessageLine(int msgType, const QString& text)

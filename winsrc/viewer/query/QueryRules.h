@@ -26,7 +26,8 @@ public:
     // "all", and a key holding both serves every kind.
     static bool KeyServesStorageKind(int keyFlag, int storageKind);
 
-    // "1200 records (total: 5000)" in the interface texts of the message table.
+    // "1200 records (total: 5000)" in the interface texts of the message table; a total below 0
+    // is not known (no answer gave one) and is left out: "0 records".
     static QString CountText(int rows, int total);
 
     // One line of the server-message panel: the label of a status (1) or error (0) message,

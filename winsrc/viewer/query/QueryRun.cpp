@@ -58,6 +58,13 @@ void QueryRun::breakOff()
 
 void QueryRun::start()
 {
+    // While the session settings are on their way to the server the query would run with the
+    // settings before them.
+    if (App().SessionSettingsPushing) {
+        ShowMessageBox(FormatMessage(1821, u"The session settings are still on their way to the server: start the "
+                                           "query once they have arrived."_s));
+        return;
+    }
     // The run needs the table whose fields are shown, chosen in the table list.
     TableListPane* tables = m_form->tablePane();
     QTreeWidgetItem* row = tables->selectedRow();
@@ -91,6 +98,8 @@ void QueryRun::run()
     const QPointer<QueryForm> self(m_form);
     QueryStatusBar* status = m_form->statusBar();
     m_breakRequested = false;
+    m_form->setProperty("RunBrokenOffAt", QVariant());
+    m_form->setProperty("RunBrokenOffTotal", QVariant());
     setRunState(true);
     const QSharedPointer<KLVSelection> selection = m_form->GetSelection();
     const QString fields = m_form->BuildFldLst();
@@ -127,12 +136,19 @@ void QueryRun::run()
             return;
         readError = fill->wasBroken() || fill->lastError().isEmpty() ? QString() : ServerErrorText(fill->lastError());
     }
-    m_form->ShowAnzSaetze(std::max(rows, 0), started && query ? query->GetRecordTotal() : 0);
+    // Without the first block's answer no total is known: it is not shown as 0.
+    const int total = started && query ? query->GetRecordTotal() : -1;
+    m_form->ShowAnzSaetze(std::max(rows, 0), total);
+    // The rows a run broken off leaves are not all there are: an export of them says so.
+    if (m_breakRequested && (total < 0 || rows < total)) {
+        m_form->setProperty("RunBrokenOffAt", std::max(rows, 0));
+        m_form->setProperty("RunBrokenOffTotal", total);
+    }
     // A block that could not be read ends the run as failed: the rows read so far stay, and
     // the count says that they are not all there.
     if (!readError.isEmpty()) {
-        status->setPanelText(4, QueryRules::CountText(std::max(rows, 0), query->GetRecordTotal()) + u" - "_s +
-                                    GetMessageTextByNr(149) + u": "_s + readError);
+        status->setPanelText(4, QueryRules::CountText(std::max(rows, 0), total) + u" - "_s + GetMessageTextByNr(149) +
+                                    u": "_s + readError);
         ShowMessageBox(GetMessageTextByNr(148) + u"\r\n"_s + readError);
     }
     setRunState(false);

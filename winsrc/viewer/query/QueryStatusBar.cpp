@@ -54,7 +54,15 @@ QString QueryStatusBar::panelText(int panel) const
 void QueryStatusBar::setPanelText(int panel, const QString& text, const QString& detail)
 {
     StatusPanel* p = this->panel(panel);
-    if (!p || (p->text() == text && p->detail() == detail))
+    if (!p)
+        return;
+    if (panel == 4) {
+        m_count = text;
+        m_countDetail = detail;
+        if (m_silentSeconds > 0)
+            return showSilence(m_silentSeconds);
+    }
+    if (p->text() == text && p->detail() == detail)
         return;
     const QSize before = p->sizeHint();
     p->setText(text, detail);
@@ -74,7 +82,15 @@ void QueryStatusBar::changeEvent(QEvent* event)
 
 void QueryStatusBar::showTableCount(int tables)
 {
+    m_tableCountHeld = false;
     setPanelText(1, QString::number(tables) + u' ' + MainModul::GetMessageTextByNr(125));
+}
+
+void QueryStatusBar::holdTableCount(bool held)
+{
+    m_tableCountHeld = held;
+    if (held)
+        setPanelText(1, QString());
 }
 
 void QueryStatusBar::showFieldCount(const QString& table, int fields)
@@ -105,10 +121,10 @@ void QueryStatusBar::countLists(QTreeWidget* tables, QTreeWidget* fields, const 
     for (QAbstractItemModel* model : {tables->model(), fields->model()}) {
         const bool isTables = model == tables->model();
         const auto follow = [this, isTables] {
-            if (isTables)
-                showTableCount(m_tables->topLevelItemCount());
-            else
+            if (!isTables)
                 countFields();
+            else if (!m_tableCountHeld)
+                showTableCount(m_tables->topLevelItemCount());
         };
         connect(model, &QAbstractItemModel::rowsInserted, this, follow);
         connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
@@ -128,9 +144,27 @@ void QueryStatusBar::clearRunPanels()
     setPanelText(6, QString());
 }
 
+void QueryStatusBar::showSilence(int seconds)
+{
+    m_silentSeconds = seconds;
+    StatusPanel* p = panel(4);
+    QString text = m_count;
+    if (seconds > 0) {
+        const QString silence =
+            MainModul::FormatMessage(1822, u"no answer from the server for {1} s"_s, QString::number(seconds));
+        text = text.isEmpty() ? silence : text + u" - "_s + silence;
+    }
+    if (p->text() == text && p->detail() == m_countDetail)
+        return;
+    const QSize before = p->sizeHint();
+    p->setText(text, m_countDetail);
+    if (p->sizeHint() != before)
+        reformat();
+}
+
 void QueryStatusBar::showBrokenOff()
 {
-    const QString count = panelText(4);
+    const QString count = m_count;
     const QString note = MainModul::GetMessageTextByNr(36);
     setPanelText(4, count.isEmpty() ? note : count + u" - "_s + note, MainModul::GetMessageTextByNr(35));
 }

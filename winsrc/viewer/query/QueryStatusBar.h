@@ -35,6 +35,9 @@ public:
     // Panel 1: the tables listed; panel 2: the fields of the table shown (empty without
     // either).
     void showTableCount(int tables);
+    // While the table list is read no count is shown (the list is not there yet); held, panel
+    // 1 is empty and the list's rows are not counted until the next showTableCount.
+    void holdTableCount(bool held);
     void showFieldCount(const QString& table, int fields);
     // Panels 1 and 2 follow the rows of the window's table and field lists from now on;
     // countFields: panel 2 anew, after the window's table changed.
@@ -45,6 +48,9 @@ public:
     // The wait for the server was broken off: said in short beside the record count, and in
     // full in the panel's tool tip.
     void showBrokenOff();
+    // The server has sent nothing for seconds during the window's wait: said beside the
+    // record count while it lasts; 0 takes it back.
+    void showSilence(int seconds);
     // Panel 5 collects the status and error messages of the window's query, one a line.
     void appendMessage(const QSharedPointer<KLVMessage>& message);
 
@@ -56,6 +62,11 @@ protected:
 
 private:
     QList<StatusPanel*> m_panels;
+    // Panel 4 as the window set it, without the word on a silent server.
+    QString m_count;
+    QString m_countDetail;
+    int m_silentSeconds = 0;
+    bool m_tableCountHeld = false;
     QTreeWidget* m_tables = nullptr;
     QTreeWidget* m_fields = nullptr;
     const QueryContext* m_context = nullptr;

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +75,15 @@ QueryStringForm::QueryStringForm(QWidget* parent) : QWidget(parent, Qt::Window)
 QueryStringForm::~QueryStringForm()
 {
     unload();
+}
+
+void QueryStringForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QueryStringForm::closeEvent(QCloseEvent* event)

@@ -6,6 +6,7 @@
 
 class KLVQuery;
 class QCloseEvent;
+class QKeyEvent;
 class QLineEdit;
 
 // The query window's current selection as text, in four notations the user can copy into
@@ -62,6 +63,8 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc closes the window, as it closes every dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TableAddress lookUp(const QString& tableName, const QString& tableId);

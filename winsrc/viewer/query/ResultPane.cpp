@@ -3,6 +3,7 @@
 #include "CatalogueListPane.h"
 #include "FieldListPane.h"
 #include "FormSupport.h"
+#include "KLVQuery.h"
 #include "ListViewHelpers.h"
 #include "MainModul.h"
 #include "PopupMenu.h"
@@ -11,6 +12,7 @@
 #include "ResultDragData.h"
 #include "ResultFill.h"
 #include "ResultListView.h"
+#include "ServerWait.h"
 #include "Twips.h"
 #include "ViewerConfig.h"
 
@@ -93,7 +95,12 @@ bool ResultPane::eventFilter(QObject* watched, QEvent* event)
 
 void ResultPane::startRowDrag()
 {
-    std::unique_ptr<QMimeData> data(ResultDragData::Create(m_context->tmpQuery.data(), m_view->selectedRowTag()));
+    std::unique_ptr<QMimeData> data;
+    {
+        // The row's record is looked up on the server, in the window's wait.
+        const ServerWait::Scope busy(ServerWait::of(this), 0, m_context->tmpQuery);
+        data.reset(ResultDragData::Create(m_context->tmpQuery.data(), m_view->selectedRowTag()));
+    }
     if (!data)
         return;
     auto* drag = new QDrag(m_view);

@@ -1,11 +1,13 @@
 #include "ChildWindowCommands.h"
 
+#include "KLV.h"
 #include "ListViewHelpers.h"
 #include "MainMenus.h"
 #include "MainModul.h"
 #include "MemberCall.h"
 #include "QueryForm.h"
 #include "QueryTag.h"
+#include "ServerWait.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -168,14 +170,19 @@ void ChildWindowCommands::SetActiveFieldsSelection(QWidget* window, int scope, i
 
 void ChildWindowCommands::RunSelectedInfosys(QWidget* window)
 {
-    if (const QTreeWidgetItem* item = SelectedItem(window, u"InfosysListe"_s))
+    if (const QTreeWidgetItem* item = SelectedItem(window, u"InfosysListe"_s)) {
+        // The session's words for the GUI client come from the server, in the window's wait.
+        const ServerWait::Scope busy(ServerWait::of(window), 0, App().MainSession.toStrongRef());
         MainModul::RunInfosysInGui(item->text(0));
+    }
 }
 
 void ChildWindowCommands::ViewSelectedInfosys(QWidget* catalogue)
 {
-    if (const QTreeWidgetItem* item = SelectedItem(catalogue, u"InfosysListe"_s))
+    if (const QTreeWidgetItem* item = SelectedItem(catalogue, u"InfosysListe"_s)) {
+        const ServerWait::Scope busy(ServerWait::of(catalogue), 0, App().MainSession.toStrongRef());
         MainModul::ViewInfosysInGui(item->text(0));
+    }
 }
 
 bool ChildWindowCommands::OpenSelectedInfosys(QWidget* window, QWidget* infosysWindow)

@@ -4,11 +4,13 @@
 #include "KLVQuery.h"
 #include "MainModul.h"
 #include "NumberText.h"
+#include "ServerWait.h"
 #include "SettingsStore.h"
 #include "ViewerConfig.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +25,7 @@
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -109,6 +112,7 @@ KLVEinstellungenDialog::KLVEinstellungenDialog(QWidget* parent) : QDialog(parent
 {
     setObjectName(u"KLVEinstellungenDialog"_s);
     setWindowTitle(u"1300"_s);
+    m_wait = new ServerWait(this);
     buildControls();
     InitFormCommon(this);
     m_samplePrefix = GetMessageTextByNr(MsgSamplePrefix);
@@ -601,11 +605,14 @@ void KLVEinstellungenDialog::UpdateNumberSample()
     } else if (isChecked(u"ZahlenDarstRoh")) {
         sample = u"1234567.89"_s;
     } else {
-        // The server's own formatting; without a connection the value as it is kept.
+        // The server's own formatting; without a connection the value as it is kept. Only a
+        // dialog the user sees asks the server, in its own wait: the samples are made anew
+        // each time it shows.
         sample = u"1234567.89"_s;
         const QSharedPointer<KLV> session = App().MainSession.toStrongRef();
-        if (session && session->IsConnected()) {
+        if (session && session->IsConnected() && isVisible()) {
             const QSharedPointer<KLVQuery> query = session->CreateQuery();
+            const ServerWait::Scope busy(m_wait, 0, query);
             const QString formatted = query ? query->TestGetFieldValue(u"RDT10.2"_s, sample) : QString();
             if (!formatted.isEmpty() && formatted != QString(QChar(0)))
                 sample = formatted;
@@ -622,7 +629,10 @@ void KLVEinstellungenDialog::DialogZeigen()
     const QString language = m_aktSprache->currentText();
     const Snapshot before = takeSnapshot();
     // The examples speak the server's words, which the logon brought after the dialog was made.
+    // The number the server formats is asked once the dialog shows, where its wait can be seen
+    // and broken off.
     showAllSamples();
+    QTimer::singleShot(0, this, [this] { UpdateNumberSample(); });
     exec();
     if (m_result != 1) {
         restoreSnapshot(before);
@@ -644,7 +654,24 @@ void KLVEinstellungenDialog::DialogZeigen()
 void KLVEinstellungenDialog::okClicked()
 {
     m_result = 1;
-    accept();
+    if (m_wait->isBusy())
+        m_wait->closeWindow();
+    else
+        accept();
+}
+
+void KLVEinstellungenDialog::reject()
+{
+    if (m_wait->isBusy())
+        m_wait->breakOff();
+    else
+        QDialog::reject();
+}
+
+void KLVEinstellungenDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_wait->mayClose(event))
+        QDialog::closeEvent(event);
 }
 
 KLVEinstellungenDialog::Snapshot KLVEinstellungenDialog::takeSnapshot() const
@@ -727,8 +754,16 @@ void KLVEinstellungenDialog::ToggleSessionFlag()
     const QSharedPointer<KLV> session = App().MainSession.toStrongRef();
     if (!session || !session->IsConnected())
         return;
-    const bool current = session->IsFlagSet(*number);
+    bool current = false;
+    {
+        const ServerWait::Scope busy(m_wait, 0, session);
+        current = session->IsFlagSet(*number);
+        if (m_wait->wasBrokenOff())
+            return;
+    }
     const QString question = u"Aktueller Wert: "_s + (current ? u"True"_s : u"False"_s) + u"\r\n"_s + u"Umschalten?"_s;
-    if (ShowMessageBox(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    if (ShowMessageBox(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+        const ServerWait::Scope busy(m_wait, 0, session);
         session->SetFlag(*number, !current);
+    }
 }

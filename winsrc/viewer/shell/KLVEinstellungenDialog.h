@@ -11,6 +11,7 @@ class KLVQuery;
 class QAbstractButton;
 class QComboBox;
 class QLineEdit;
+class ServerWait;
 
 // The session settings: the options the KLV session applies to the values it delivers. The
 // dialog is loaded hidden with the main window and lives as long as it; its controls are the
@@ -65,6 +66,13 @@ public:
     // 1 after OK, 3 while shown or after Cancel.
     int Result() const { return m_result; }
 
+    // While the dialog waits for the server (a sample, a flag): Esc breaks the wait off, and OK
+    // or closing it closes the dialog once the wait has ended.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildControls();
     void connectControls();
@@ -104,6 +112,8 @@ private:
     QString m_outputCode; // the output language asked for, kept while the list cannot show it
     bool m_restoring = false;
     bool m_filling = false;
+    // What the dialog itself asks the server (a sample's form, a flag) waits here.
+    ServerWait* m_wait = nullptr;
 
     QComboBox* m_aktSprache = nullptr;
     QComboBox* m_ausgabeSprache = nullptr;

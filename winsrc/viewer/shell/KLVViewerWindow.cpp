@@ -30,6 +30,7 @@
 #include "SavedQueryStore.h"
 #include "SchlInfoForm.h"
 #include "ServerWait.h"
+#include "ServerWaitWatch.h"
 #include "SessionSettingsPush.h"
 #include "SettingsStore.h"
 #include "Twips.h"
@@ -47,6 +48,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -64,6 +66,10 @@ namespace {
 
 const QString settingsSection = u"Settings"_s;
 constexpr int F1 = 112;
+// What the window's wait names for the user.
+constexpr int MsgSessionStart = 1819;
+constexpr int MsgSessionSettings = 1818;
+constexpr int MsgSettingsNotReached = 1820;
 
 // The main window keeps its place where the viewer's settings are.
 void savePlace(LayoutStore::WindowKey key, int twips)
@@ -121,9 +127,16 @@ KLVViewerWindow::KLVViewerWindow(QWidget* parent) : QMainWindow(parent)
     // away (or none runs at all), the connection's close is seen here.
     connect(m_tav->Connection(), &KLVSockComm::activity, this, &KLVViewerWindow::CheckConnection);
 
+    // Every wait on the server is shown in a window's wait; one that no window opened is
+    // guarded here, in the frame of them all.
+    connect(ServerWaitWatch::Install(), &ServerWaitWatch::allEnded, this, [this] {
+        // A close that waited for every wait to end.
+        if (m_closeAfterWaits)
+            QTimer::singleShot(0, this, [this] { close(); });
+    });
     // The logon waits as every window's server wait does: Esc, the logon wait's Cancel and
-    // closing the window break it off.
-    m_logonWait = new ServerWait(this);
+    // closing the window break it off; so do the session's own requests after it.
+    m_wait = new ServerWait(this);
 
     InitDefaultFonts();
     buildWindow();
@@ -262,10 +275,15 @@ bool KLVViewerWindow::StartUp(QString& ConnName, const QString& ConnUser, const 
         hide();
         return false;
     }
-    LoadAblagearten(m_tav);
-    QString language = TAVLanguage;
-    SetDataLanguage(language);
-    SetConnectedState();
+    {
+        ServerWait::Scope busy(m_wait, 11, m_tav);
+        busy.tellWait(GetMessageTextByNr(MsgSessionStart));
+        LoadAblagearten(m_tav);
+        QString language = TAVLanguage;
+        if (!m_wait->wasBrokenOff())
+            setDataLanguage(language);
+        SetConnectedState();
+    }
     AddQueryForm();
     return true;
 }
@@ -344,7 +362,7 @@ bool KLVViewerWindow::buildKLVConnection(QString& ConnName, const QString& UserN
         m_loggingOn = false;
         if (std::exchange(m_closeDuringLogon, false))
             return false;
-        if (m_logonWait->wasBrokenOff()) {
+        if (m_wait->wasBrokenOff()) {
             // The user broke the wait off (in the logon's wait or the frame) and is back in the
             // dialog; what the attempt may have reached goes.
             if (m_tav->IsConnected())
@@ -361,9 +379,13 @@ bool KLVViewerWindow::buildKLVConnection(QString& ConnName, const QString& UserN
     }
 
     m_connectionInUse = m_logon->ChosenConnection();
+    ServerWait::Scope busy(m_wait, 11, m_tav);
+    busy.tellWait(GetMessageTextByNr(MsgSessionStart));
     App().ServerProtocolVersion = NumberText::leadingValue(m_tav->GetKLVVersion());
-    for (const qint32 flag : std::as_const(App().SessionFlags))
-        m_tav->SetFlag(flag, true);
+    for (const qint32 flag : std::as_const(App().SessionFlags)) {
+        if (!m_wait->wasBrokenOff())
+            m_tav->SetFlag(flag, true);
+    }
     return true;
 }
 
@@ -378,10 +400,10 @@ bool KLVViewerWindow::beginSession(const QString& userName, const QString& passw
     {
         // The pointer keeps its arrow: the wait's Cancel is there to be clicked.
         const auto attempt = QSharedPointer<LogonAttempt>::create(m_tav);
-        const ServerWait::Scope busy(m_logonWait, 13, attempt);
+        const ServerWait::Scope busy(m_wait, 13, attempt);
         connected = m_logon->WaitForLogon(
             m_host, m_port, [&] { return m_tav->BeginSessionUser(m_host, m_port, m_logonMandant, userName, password); },
-            [this] { m_logonWait->breakOff(); });
+            [this] { m_wait->breakOff(); });
     }
     if (!wasVisible)
         hide();
@@ -429,7 +451,9 @@ void KLVViewerWindow::LoadAblagearten(const QSharedPointer<KLV>& session)
     if (!query)
         return;
     if (!query->GetEnumPos(u"A48"_s, false).toBool()) {
-        ShowMessageBox(GetMessageTextByNr(305) + u" A48\r\n"_s + ServerErrorText(query->GetLastError()));
+        // A read the user broke off is no failure to tell.
+        if (!ServerWait::wasBrokenOff(query))
+            ShowMessageBox(GetMessageTextByNr(305) + u" A48\r\n"_s + ServerErrorText(query->GetLastError()));
         return;
     }
     while (query->GetNextRecord())
@@ -450,9 +474,11 @@ void KLVViewerWindow::SetDisconnectedState()
 
 void KLVViewerWindow::SetConnectedState()
 {
+    ServerWait::Scope busy(m_wait, 11, m_tav);
+    busy.tellWait(GetMessageTextByNr(MsgSessionStart));
     setPanel(1, GetMessageTextByNr(17) + u' ' + m_host);
     const QString ref = m_tav->GetPasswordRef();
-    if (m_tav->GetRecordByRef(u"12:11"_s, ref, u"bezeich"_s))
+    if (!m_wait->wasBrokenOff() && m_tav->GetRecordByRef(u"12:11"_s, ref, u"bezeich"_s))
         setPanel(2, m_tav->GetField(1));
     setPanel(3, m_tav->GetMandantName());
     if (panel(3).isEmpty())
@@ -527,22 +553,62 @@ void KLVViewerWindow::SetKLVSessionSettings(bool& WithLanguage)
 {
     if (!m_tav)
         return;
-    SessionSettingsPush::Push(*m_tav, m_sessionDialog);
-    if (!WithLanguage)
-        return;
+    // The dialog is read before anything goes out: the push waits for the server with nothing
+    // of the dialog in hand.
+    const SessionSettingsPush::Choices choices = SessionSettingsPush::Read(m_sessionDialog);
     QString code;
-    if (!SessionSettingsPush::IsChecked(m_sessionDialog, u"UsePasswordLang"_s)) {
+    if (WithLanguage && !SessionSettingsPush::IsChecked(m_sessionDialog, u"UsePasswordLang"_s)) {
         QVariant current;
         MemberCall::Invoke(m_sessionDialog, "GetAktSprKZ", {}, &current);
         code = current.toString();
     }
-    SetDataLanguage(code);
+    const QSharedPointer<KLV> session = m_tav;
+    QStringList notReached;
+    {
+        // The settings change the session on the server: the window's wait shows them going
+        // out once it lasts, Esc or its Break breaks them off, and a close waits for the answer
+        // or asks. A query started meanwhile would run with the settings before and is
+        // refused.
+        const QScopedValueRollback pushing(App().SessionSettingsPushing, true);
+        ServerWait::Scope busy(m_wait, 13, session);
+        const QString what = GetMessageTextByNr(MsgSessionSettings);
+        busy.tellWait(what);
+        busy.changesServer(what);
+        const SessionSettingsPush::Outcome outcome =
+            SessionSettingsPush::Push(*session, choices, [this] { return m_wait->wasBrokenOff(); });
+        notReached = outcome.notReached();
+        if (WithLanguage) {
+            const QString language = SessionSettingsPush::OptionName(1340);
+            if (!outcome.complete() || !setDataLanguage(code))
+                notReached.append(language);
+        }
+    }
+    // A window its user closed during the wait says nothing of it.
+    if (!notReached.isEmpty() && !m_wait->isClosePending())
+        tellSettingsNotReached(notReached);
+}
+
+void KLVViewerWindow::tellSettingsNotReached(const QStringList& options)
+{
+    const QString text = FormatMessage(MsgSettingsNotReached,
+                                       u"These session settings may not have reached the server: {1}. Until they are "
+                                       "sent again (Session settings, OK) the server gives values as it did "
+                                       "before."_s,
+                                       options.join(u", "_s));
+    ShowMessageBox(ConnectionLost() ? text + u"\r\n"_s + ConnectionLostText() : text);
 }
 
 void KLVViewerWindow::SetDataLanguage(QString& Language)
 {
     if (!m_tav)
         return;
+    ServerWait::Scope busy(m_wait, 11, m_tav);
+    busy.tellWait(GetMessageTextByNr(MsgSessionSettings));
+    setDataLanguage(Language);
+}
+
+bool KLVViewerWindow::setDataLanguage(QString& Language)
+{
     if (Language.isEmpty() && !SessionSettingsPush::IsChecked(m_sessionDialog, u"UsePasswordLang"_s))
         Language = ViewerConfig::get(ViewerConfig::Key::Lang);
     bool isExplicit = true;
@@ -552,6 +618,11 @@ void KLVViewerWindow::SetDataLanguage(QString& Language)
     } else {
         m_tav->SetTAVLanguage(Language);
     }
+    // The language broken off (or never answered) is not known to the server: nothing is read
+    // in it.
+    if (m_wait->wasBrokenOff() || !m_tav->IsConnected() || ServerWait::wasBrokenOff(m_tav) ||
+        ServerWait::outcomeUnknown(m_tav))
+        return false;
     if (m_sessionDialog) {
         m_sessionDialog->LoadLanguages(m_tav->CreateQuery());
         m_sessionDialog->SetAktSprache(Language, isExplicit);
@@ -562,6 +633,7 @@ void KLVViewerWindow::SetDataLanguage(QString& Language)
     LoadAblagearten(m_tav);
     LoadErpBoolTexts(m_tav);
     ReloadAllMDIChilds();
+    return true;
 }
 
 void KLVViewerWindow::SetKLVLogging()
@@ -901,7 +973,7 @@ void KLVViewerWindow::closeEvent(QCloseEvent* event)
         // broken off, and the logon ends as cancelled once it has returned.
         m_closeDuringLogon = true;
         event->ignore();
-        m_logonWait->breakOff();
+        m_wait->breakOff();
         return;
     }
     if (!m_unloaded) {
@@ -910,9 +982,11 @@ void KLVViewerWindow::closeEvent(QCloseEvent* event)
         // cancelled) keeps the program and the session as they are.
         if (!closeChildWindows()) {
             m_closeAfterChildren = false;
+            setProperty(ServerWait::ClosePendingProperty, false);
             for (const QMdiSubWindow* sub : m_mdi->subWindowList()) {
                 if (sub->widget() && sub->widget()->property(ServerWait::ClosePendingProperty).toBool()) {
                     m_closeAfterChildren = true;
+                    setProperty(ServerWait::ClosePendingProperty, true);
                     // One its user closes anyway while a change waits for the server's answer
                     // may take the program from the screen with it.
                     if (auto* wait = sub->widget()->findChild<ServerWait*>(QString(), Qt::FindDirectChildrenOnly))
@@ -923,6 +997,22 @@ void KLVViewerWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        // The window's own wait (the session settings on their way, the reads after a logon)
+        // ends first, as every window's: a read broken off at once, a change once the server
+        // answered or its user let it go; the window closes then.
+        if (!m_wait->mayClose(event))
+            return;
+        // Nothing a wait still uses (the session, the dialogs, a window's query) goes before
+        // the wait has unwound: a wait of a dialog in front, or one the watch guards, is broken
+        // off, and the window closes once every wait has ended.
+        if (ServerWaitWatch* watch = ServerWaitWatch::Instance(); watch && watch->runningWaits() > 0) {
+            event->ignore();
+            setProperty(ServerWait::ClosePendingProperty, true);
+            if (!std::exchange(m_closeAfterWaits, true) && m_tav)
+                m_tav->Break();
+            return;
+        }
+        m_closeAfterWaits = false;
         unload();
         // What the end could not store is told before the program goes.
         TellFileTrouble();
@@ -945,9 +1035,10 @@ void KLVViewerWindow::childClosedAnyway()
 
 void KLVViewerWindow::keyPressEvent(QKeyEvent* event)
 {
-    // Before the logon's wait shows its window, Esc in the frame breaks it off all the same.
-    if (event->key() == Qt::Key_Escape && m_logonWait->isBusy()) {
-        m_logonWait->breakOff();
+    // Esc in the frame breaks the window's wait off: the logon's before its wait shows its
+    // window, the session settings on their way.
+    if (event->key() == Qt::Key_Escape && m_wait->isBusy()) {
+        m_wait->breakOff();
         return;
     }
     QMainWindow::keyPressEvent(event);

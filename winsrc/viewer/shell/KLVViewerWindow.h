@@ -174,6 +174,14 @@ private:
     QString logonFailureText() const;
     // Ends the session on the program's behalf: its close is not a loss to show.
     void endSession();
+    // The data language made the session's, and what depends on it reloaded; false when the
+    // change was broken off or never answered (nothing more is read then).
+    bool setDataLanguage(QString& language);
+    // The session's requests that follow a logon, in the window's wait; false when the user
+    // broke it off.
+    bool readAfterLogon();
+    // What the user is told of session settings that may not have reached the server.
+    void tellSettingsNotReached(const QStringList& options);
     void logonKeyPressed(const QString& formName, int keyCode);
     // Follows a child window added to the frame: the menus when it goes, and the end of the
     // program that waited for it.
@@ -217,13 +225,16 @@ private:
     bool m_unloaded = false;
     // The window was closed while a logon attempt ran: the logon ends as cancelled.
     bool m_closeDuringLogon = false;
-    // The wait of a logon attempt.
-    ServerWait* m_logonWait = nullptr;
+    // The window's wait for the server: a logon attempt, the reads after it, the session
+    // settings on their way; the watch guards a wait of no window here as well.
+    ServerWait* m_wait = nullptr;
     // The stored connection of the session; a new connection starts from it.
     QString m_connectionInUse;
     bool m_destroying = false;
     // The program ends once the child windows that close after their wait have gone.
     bool m_closeAfterChildren = false;
+    // The window closes once every wait on the server has ended.
+    bool m_closeAfterWaits = false;
 
     QMdiArea* m_mdi = nullptr;
     QLabel* m_ddeLabel = nullptr;

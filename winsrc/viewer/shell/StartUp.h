@@ -31,6 +31,23 @@ public:
     // code the program then ends with (0 for a plain request, 2 after an error).
     static int ShowUsageAndExit(const QString& text);
 
+    // The usage as the About dialog shows it, as lines of text for a terminal, with text (an
+    // error of the command line) at its end.
+    static QString UsageLines(const QString& text);
+
+    // Qt ends a program that can open no display with its platform's messages and a core dump.
+    // While one lives (the application object being made), that end says in one line on
+    // standard error that a display is needed, prints the usage there when the command line
+    // asked for it, and ends the program with code 1 (2 after an error of the command line).
+    class NeedsDisplay
+    {
+    public:
+        explicit NeedsDisplay(const QStringList& words);
+        ~NeedsDisplay();
+        NeedsDisplay(const NeedsDisplay&) = delete;
+        NeedsDisplay& operator=(const NeedsDisplay&) = delete;
+    };
+
 private:
     // Loads the frame window KLVViewer and logs on with the start-up values; on success the
     // window is shown unless the program was started hidden. False when the logon was

@@ -6,6 +6,7 @@
 #include "MainModul.h"
 #include "MemberCall.h"
 #include "ServerWaitNotice.h"
+#include "ServerWaitWatch.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -24,6 +25,14 @@ ServerWait::ServerWait(QWidget* window) : QObject(window), m_window(window)
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(ChangeWaitShownAfterMs);
     connect(&m_changeTimer, &QTimer::timeout, this, [this] { changeStillWaits(); });
+    m_waitTimer.setSingleShot(true);
+    // Not early: the notice says how many seconds have passed.
+    m_waitTimer.setTimerType(Qt::PreciseTimer);
+    m_waitTimer.setInterval(WaitShownAfterMs);
+    connect(&m_waitTimer, &QTimer::timeout, this, [this] { showWaitNotice(); });
+    // Looked at a few times a second, so that the seconds told are never a tick behind.
+    m_silenceTick.setInterval(250);
+    connect(&m_silenceTick, &QTimer::timeout, this, [this] { lookAtSilence(); });
 }
 
 ServerWait::~ServerWait()
@@ -34,12 +43,16 @@ ServerWait::~ServerWait()
 
 ServerWait::Scope::Scope(ServerWait* wait, int pointer) : m_wait(wait)
 {
-    if (m_wait)
-        m_wait->begin(pointer);
+    if (!m_wait)
+        return;
+    m_level = ServerWaitWatch::scopeOpened();
+    m_wait->begin(pointer);
 }
 
 ServerWait::Scope::~Scope()
 {
+    if (m_level >= 0)
+        ServerWaitWatch::scopeClosed(m_level);
     if (m_wait)
         m_wait->end(this);
 }
@@ -50,6 +63,34 @@ void ServerWait::Scope::changesServer(const QString& what)
         m_wait->m_changes.append({this, what});
 }
 
+void ServerWait::Scope::onItsWaits()
+{
+    if (!m_wait)
+        return;
+    // The wait this scope's code begins is the one at the scope's level.
+    const int level = m_level;
+    m_wait->m_breakers.append({this, [level] { ServerWaitWatch::breakWaitAt(level); },
+                               [level] { return ServerWaitWatch::connectionAt(level); }});
+}
+
+ServerWait* ServerWait::of(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto* wait = widget->findChild<ServerWait*>(QString(), Qt::FindDirectChildrenOnly))
+            return wait;
+    }
+    return nullptr;
+}
+
+void ServerWait::Scope::tellWait(const QString& what)
+{
+    if (!m_wait)
+        return;
+    m_wait->m_told.append({this, what});
+    if (!m_wait->m_notice && !m_wait->m_waitTimer.isActive())
+        m_wait->m_waitTimer.start();
+}
+
 void ServerWait::begin(int pointer)
 {
     ++s_busyWaits;
@@ -58,10 +99,15 @@ void ServerWait::begin(int pointer)
         m_brokenOff = false;
         m_reportBreak = false;
         m_pointer = pointer;
+        m_waitingSince.start();
+        m_quietSince.start();
+        m_bytesSeen = -1;
+        m_silenceTick.start();
         if (pointer != 0)
             FormSupport::setMousePointer(pointer);
         if (!m_window->isVisible())
             m_showTimer.start();
+        Q_EMIT busyChanged(true);
     }
 }
 
@@ -69,16 +115,22 @@ void ServerWait::end(const Scope* scope)
 {
     m_breakers.removeIf([scope](const Breaker& b) { return b.scope == scope; });
     m_changes.removeIf([scope](const Change& c) { return c.scope == scope; });
+    m_told.removeIf([scope](const Change& c) { return c.scope == scope; });
     --s_busyWaits;
-    if (m_notice && (m_busy == 1 || !awaitsChange(nullptr))) {
-        m_notice->hide();
-        m_notice->deleteLater();
-    }
+    // A notice of a change broken off stays while the change waits; one of a wait the kit
+    // tells, while a wait it tells goes on.
+    if (m_notice && (m_busy == 1 || (m_notice->isBrokenOff() ? !awaitsChange(nullptr) : m_told.isEmpty())))
+        closeNotice();
+    if (m_told.isEmpty())
+        m_waitTimer.stop();
     if (--m_busy > 0)
         return;
     m_window->setProperty(BusyProperty, false);
     m_showTimer.stop();
     m_changeTimer.stop();
+    m_silenceTick.stop();
+    endSilence();
+    Q_EMIT busyChanged(false);
     if (m_pointer != 0)
         FormSupport::setMousePointer(0);
     // A wait may have found the connection gone, also where the library gave it up without a
@@ -105,6 +157,9 @@ void ServerWait::breakOff()
         return;
     markBrokenOff();
     m_brokenSince.start();
+    // Broken off once: a second Break would only send a second break.
+    if (m_notice)
+        m_notice->setBreakEnabled(false);
     // A break-off may end a wait at once, and its scope with it: the list is taken first.
     const QList<Breaker> breakers = m_breakers;
     for (const Breaker& b : breakers)
@@ -151,21 +206,75 @@ void ServerWait::showChangeWait()
     QString what;
     if (m_busy == 0 || !awaitsChange(&what))
         return;
-    if (!m_notice) {
-        m_notice = new ServerWaitNotice(m_window, what, m_brokenSince);
-        // It goes when the answer came, also where the window's wait goes on.
-        for (const Breaker& b : std::as_const(m_breakers)) {
-            if (KLVSockComm* connection = b.connection ? b.connection() : nullptr)
-                connect(connection, &KLVSockComm::answerAwaitedAfterBreak, m_notice,
-                        [notice = m_notice](bool awaiting) {
-                            if (!awaiting && notice) {
-                                notice->hide();
-                                notice->deleteLater();
-                            }
-                        });
-        }
+    if (!m_notice)
+        m_notice = new ServerWaitNotice(m_window, what, m_brokenSince, true);
+    else if (m_notice->isBrokenOff())
+        return m_notice->show();
+    else
+        m_notice->showBrokenOff(what, m_brokenSince);
+    // It goes when the answer came, also where the window's wait goes on.
+    for (const Breaker& b : std::as_const(m_breakers)) {
+        if (KLVSockComm* connection = b.connection ? b.connection() : nullptr)
+            connect(connection, &KLVSockComm::answerAwaitedAfterBreak, m_notice, [notice = m_notice](bool awaiting) {
+                if (!awaiting && notice) {
+                    notice->hide();
+                    notice->deleteLater();
+                }
+            });
     }
     m_notice->show();
+}
+
+void ServerWait::showWaitNotice()
+{
+    if (m_busy == 0 || m_told.isEmpty() || m_notice || m_closePending || m_asking)
+        return;
+    m_notice = new ServerWaitNotice(m_window, m_told.last().what, m_waitingSince, false);
+    connect(m_notice, &ServerWaitNotice::breakClicked, this, &ServerWait::breakOff);
+    if (m_brokenOff)
+        m_notice->setBreakEnabled(false);
+    m_notice->show();
+}
+
+void ServerWait::closeNotice()
+{
+    if (!m_notice)
+        return;
+    m_notice->hide();
+    m_notice->deleteLater();
+    m_notice = nullptr;
+}
+
+void ServerWait::lookAtSilence()
+{
+    // What came on the connections of the waits: a wait is silent while one of them waits on
+    // the server and nothing comes. A window that works on what came is not waiting.
+    const ServerWaitWatch* watch = ServerWaitWatch::Instance();
+    qint64 bytes = 0;
+    bool waiting = false;
+    for (const Breaker& b : std::as_const(m_breakers)) {
+        const KLVSockComm* connection = b.connection ? b.connection() : nullptr;
+        if (!connection)
+            continue;
+        bytes += connection->bytesReceived();
+        waiting = waiting || (watch && watch->waitsOn(connection));
+    }
+    if (!waiting || bytes != m_bytesSeen) {
+        m_bytesSeen = bytes;
+        m_quietSince.start();
+    }
+    const qint64 quiet = m_quietSince.elapsed();
+    const int seconds = quiet >= SilenceShownAfterMs ? int(quiet / 1000) : 0;
+    if (seconds != m_silentSeconds) {
+        m_silentSeconds = seconds;
+        Q_EMIT serverSilent(seconds);
+    }
+}
+
+void ServerWait::endSilence()
+{
+    if (std::exchange(m_silentSeconds, 0) != 0)
+        Q_EMIT serverSilent(0);
 }
 
 void ServerWait::markBrokenOff()
@@ -248,6 +357,7 @@ void ServerWait::tellConnectionLost()
     // and never from within the library's own signal that found the loss.
     const bool posted = s_lossToTell;
     s_lossToTell = true;
+    s_lossOf = App().MainSession;
     if (s_busyWaits == 0 && !posted)
         QTimer::singleShot(0, qApp, &ServerWait::tellPendingLoss);
 }
@@ -257,7 +367,12 @@ void ServerWait::tellPendingLoss()
     if (!s_lossToTell || s_busyWaits > 0)
         return;
     s_lossToTell = false;
-    if (!MainModul::ConnectionLost() || MainModul::ConnectionLossTold())
+    // A program its user is closing has nothing more to say of its connection.
+    if (App().MainForm && App().MainForm->property(ClosePendingProperty).toBool())
+        return;
+    const QSharedPointer<KLV> lost = s_lossOf.toStrongRef();
+    if (!lost || lost != App().MainSession.toStrongRef() || !MainModul::ConnectionLost() ||
+        MainModul::ConnectionLossTold())
         return;
     MainModul::ShowMessageBox(MainModul::ConnectionLostText());
 }

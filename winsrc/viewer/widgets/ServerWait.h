@@ -37,6 +37,12 @@ class ServerWaitNotice;
 //
 // What a break-off breaks is what the waits named: each Scope names the objects it waits on
 // (queries, editors, sessions: anything with Break()).
+//
+// Every wait on the server runs in a scope of its window (ServerWaitWatch finds one that does
+// not and guards it in the window it most likely belongs to). A window without a place of its
+// own to show its wait in has the kit show it (Scope::tellWait): once the wait lasts, a notice
+// beside the window says what it waits for and since when, with Break. While the server has
+// sent nothing for a while during a wait, the window hears of it each second (serverSilent).
 class ServerWait : public QObject
 {
     Q_OBJECT
@@ -47,6 +53,10 @@ public:
     // How long a change broken off may wait for the server's answer before the window shows
     // that wait (or, closing, asks).
     static constexpr int ChangeWaitShownAfterMs = 400;
+    // How long a wait the kit tells (Scope::tellWait) runs before its notice shows.
+    static constexpr int WaitShownAfterMs = 1000;
+    // How long the server may send nothing during a wait before the window hears of it.
+    static constexpr int SilenceShownAfterMs = 2000;
     // The window's property that tells others (the main window) that it closes once its wait
     // has ended.
     static constexpr const char* ClosePendingProperty = "ClosePending";
@@ -56,6 +66,10 @@ public:
 
     explicit ServerWait(QWidget* window);
     ~ServerWait() override;
+
+    // The wait of the window widget stands in: of the nearest of it and its parents that has
+    // one; null when none has.
+    static ServerWait* of(const QWidget* widget);
 
     // The window is busy while a scope lives; the first one sets the main window's pointer
     // (11 hourglass, 13 arrow with hourglass, 0 leaves it) and the last one puts it back.
@@ -89,6 +103,13 @@ public:
         // names the change for the user ("the save of the record") where the kit tells its
         // wait after a break; without it the kit names the command the library waits on.
         void changesServer(const QString& what);
+        // The window shows nothing of this wait itself: the kit shows it once it lasts, named
+        // what ("The session settings"), with the seconds it has lasted and Break.
+        void tellWait(const QString& what);
+        // A break-off breaks whatever the scope's own wait waits on, as the library names it
+        // (the connection being made, the request of a session): for a wait on an object the
+        // window does not hold yet (a session being copied).
+        void onItsWaits();
 
     private:
         template <class T>
@@ -104,6 +125,8 @@ public:
         }
 
         QPointer<ServerWait> m_wait;
+        // Where the watch counted this scope.
+        int m_level = -1;
     };
 
     // The library's code of a request that was broken off.
@@ -161,6 +184,11 @@ Q_SIGNALS:
     // The user closed the window anyway while a change of the server waits for its answer:
     // it is hidden now and closes once the wait has ended.
     void closedAnyway();
+    // The window began to wait (true), or its last scope ended (false).
+    void busyChanged(bool busy);
+    // The server has sent nothing for seconds while the window waits for it: told each second
+    // from SilenceShownAfterMs on, and with 0 once a line comes or the wait ends.
+    void serverSilent(int seconds);
 
 private:
     struct Breaker
@@ -185,18 +213,33 @@ private:
     void changeStillWaits();
     void askCloseDuringChange(const QString& what);
     void showChangeWait();
+    void showWaitNotice();
+    void closeNotice();
+    void lookAtSilence();
+    void endSilence();
     static void tellPendingLoss();
 
     static inline int s_busyWaits = 0;
     static inline bool s_lossToTell = false;
+    // The session whose loss is to be told: a session logged on since has lost nothing.
+    static inline QWeakPointer<KLV> s_lossOf;
 
     QWidget* m_window;
     QList<Breaker> m_breakers;
     QList<Change> m_changes;
+    // The waits the kit shows, by what they are named.
+    QList<Change> m_told;
     QPointer<ServerWaitNotice> m_notice;
     QTimer m_showTimer;
     QTimer m_changeTimer;
+    QTimer m_waitTimer;
+    QTimer m_silenceTick;
     QElapsedTimer m_brokenSince;
+    QElapsedTimer m_waitingSince;
+    // Since when the server has sent nothing during a wait, and what had come by then.
+    QElapsedTimer m_quietSince;
+    qint64 m_bytesSeen = -1;
+    int m_silentSeconds = 0;
     int m_busy = 0;
     int m_pointer = 0;
     bool m_closePending = false;
