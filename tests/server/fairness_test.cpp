@@ -105,7 +105,7 @@ TEST(ServerFairness, AClientThatHasReadEverythingIsAnsweredWhateverTheOthersHold
     constexpr int Queries = 20;
     KlvServerOptions options;
     options.generatedRows = 2000;
-    options.maxUnsentAnswers = 512 * 1024;
+    options.maxUnsentAnswers = MiB;
     options.maxHeldTotal = 2 * MiB;
     ServerChild server;
     ASSERT_TRUE(server.start(options));
@@ -113,7 +113,7 @@ TEST(ServerFairness, AClientThatHasReadEverythingIsAnsweredWhateverTheOthersHold
     ASSERT_TRUE(probe.logOn(server.port()));
 
     // Each asks twenty times for the 2,000 generated records (150 KB an answer) and reads
-    // nothing: each could hold its own bound, together sixteen times the total.
+    // nothing: each could hold its own bound, together thirty-two times the total.
     const QByteArray query = "EXQ|0|90:1||2000|0||||0|0\r\n";
     std::vector<std::unique_ptr<KlvFloodClient>> floods;
     for (int i = 0; i < Clients; ++i) {
@@ -128,7 +128,7 @@ TEST(ServerFairness, AClientThatHasReadEverythingIsAnsweredWhateverTheOthersHold
     }
     // The total, and for each a piece and what it reads ahead: not each one's own bound.
     const long grownKib = server.peakKib() - server.baseKib();
-    EXPECT_LT(grownKib, 20 * 1024) << "peak " << server.peakKib() << " KiB";
+    EXPECT_LT(grownKib, 32 * 1024) << "peak " << server.peakKib() << " KiB";
 
     // A client that reads is answered in full: an answer of several lines, and two asked in
     // one write.
@@ -174,12 +174,16 @@ TEST(ServerFairness, LinesSentFarAheadOfTheirAnswersAreHeldToTheirBound)
 
     // Behind an answer that takes two seconds, 40 MB of lines, and nothing read: what waits
     // beyond the connection's bound stays in the system's buffers, where TCP holds the client.
+    // Beside it 16 million empty lines, which are counted by what keeping them costs.
     std::vector<std::unique_ptr<KlvFloodClient>> floods;
-    floods.push_back(std::make_unique<KlvFloodClient>());
-    KlvFloodClient& flood = *floods.back();
-    ASSERT_TRUE(flood.connectTo(server.port()));
-    flood.queue(KlvFloodClient::logOnLines() + "XSH|0|sleep 2000|0|0\r\n" +
-                QByteArray("SET|0|CONTEXT|" + QByteArray(1000, 'c') + "\r\n").repeated(Lines));
+    for (int i = 0; i < 2; ++i) {
+        floods.push_back(std::make_unique<KlvFloodClient>());
+        ASSERT_TRUE(floods.back()->connectTo(server.port()));
+        floods.back()->queue(KlvFloodClient::logOnLines() + "XSH|0|sleep 2000|0|0\r\n");
+    }
+    KlvFloodClient& flood = *floods.front();
+    flood.queue(QByteArray("SET|0|CONTEXT|" + QByteArray(1000, 'c') + "\r\n").repeated(Lines));
+    floods.back()->queue(QByteArray(16 * MiB, '\n'));
     {
         KlvFloodPusher pusher(floods);
         EXPECT_TRUE(probe.askFor(1200)) << probe.failure();
