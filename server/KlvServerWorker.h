@@ -48,11 +48,12 @@ public:
 
     // Turns: a connection with something to do asks for one; the connections that asked take
     // theirs in the order they asked, each doing a piece of its work, and the server's other
-    // events (input, new connections) are seen at least every millisecond or so. A connection
-    // whose client sent a line when it had no answer under way takes its turns before those
-    // whose answers go on, for the first milliseconds of the work (KlvConnection::goesFirst),
-    // so a client that asks for little waits for no more than the turn under way; the others
-    // take theirs in turn, each once before any again.
+    // events (input, new connections) are seen after every slice of turns (a quarter of a
+    // millisecond, and the turn then under way). A connection whose client sent a line when it
+    // had no answer under way takes its turns before those whose answers go on, for the first
+    // milliseconds of the work (KlvConnection::goesFirst), so a client that asks for little
+    // waits for no more than the turn under way; the others take theirs in turn, each once
+    // before any again.
     void schedule(KlvConnection* connection);
     void unschedule(KlvConnection* connection);
 
