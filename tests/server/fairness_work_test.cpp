@@ -129,9 +129,15 @@ TEST(ServerWork, OpenSelectionsAreBoundedForEachConnectionAndForAll)
     const long grownKib = server.peakKib() - server.baseKib();
     EXPECT_LT(grownKib, 48 * 1024) << "peak " << server.peakKib() << " KiB";
 
-    // The connection that goes gives back what it held.
+    // The connection that goes gives back what it held, once the server has let it go.
     first.sendLine(u"END|0"_s);
     ASSERT_TRUE(first.waitForClosed());
-    QThread::msleep(100);
-    EXPECT_TRUE(third.request(selection, 60000).value(0).startsWith(u"BOD|"_s));
+    QElapsedTimer gone;
+    gone.start();
+    QStringList answer;
+    do {
+        QThread::msleep(20);
+        answer = third.request(selection, 60000);
+    } while (answer == QStringList{inAll} && gone.elapsed() < 10000);
+    EXPECT_TRUE(answer.value(0).startsWith(u"BOD|"_s)) << answer.join(u" / "_s).toStdString();
 }
