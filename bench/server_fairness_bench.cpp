@@ -4,10 +4,13 @@
 // - beside --clients clients (200) that log on, send 50 reads of customer 1 ten times over
 //   (half a megabyte an answer) and 800 KB of lines behind them, and read nothing;
 // - beside one client that asks, in one line, for customer 1 with its whole 45,000-character
-//   text 20,000 times over in one block (nearly a gigabyte) and reads nothing.
+//   text 20,000 times over in one block (nearly a gigabyte) and reads nothing;
+// - beside one client that runs a long search, one after another: the names of the generated
+//   table's million records that hold "99999" (about half a second alone), reading each answer.
 // The server runs in a thread of this process with its usual bounds, as in the tests; the
 // clients that do not read are kept writing by a thread of their own. Printed per scenario:
-// the median, the 90th percentile and the slowest of --requests answers (100).
+// the median, the 90th percentile and the slowest of --requests answers (100); for the long
+// search also its own time, alone and beside the probe.
 //   server_fairness_bench [--requests N] [--clients N]
 #include "BenchProcess.h"
 #include "KlvFloodClient.h"
@@ -18,7 +21,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +37,83 @@ struct Latency
     double p90 = 0;
     double slowest = 0;
     bool ok = false;
+};
+
+Latency summary(std::vector<double> ms)
+{
+    Latency result;
+    if (ms.empty())
+        return result;
+    std::sort(ms.begin(), ms.end());
+    result.median = ms[ms.size() / 2];
+    result.p90 = ms[ms.size() * 9 / 10];
+    result.slowest = ms.back();
+    result.ok = true;
+    return result;
+}
+
+constexpr int GeneratedRows = 1000000;
+// The names of the generated records that hold "99999": nineteen of a million.
+const QString LongSearch = u"EXQ|0|90:1,name=*99999*|nummer,name|200|0||||0|0"_s;
+
+// One long search and its answer, in milliseconds; a negative time when it failed.
+double searchOnce(KlvLineClient& client)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList answer = client.request(LongSearch, 120000);
+    if (answer.value(0) != u"BOD|0|EXQ|19"_s || answer.size() != 21) {
+        std::fprintf(stderr, "wrong answer to the long search: %s\n", qPrintable(answer.value(0)));
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A client in a thread of its own that runs the long search again and again until it goes.
+class LongSearches
+{
+public:
+    explicit LongSearches(quint16 port)
+        : m_thread([this, port] {
+              KlvLineClient client;
+              if (!client.connectTo(port, 10000) || !client.logOn(u"100"_s, u"admin"_s, u"secret"_s, 10000)) {
+                  m_failed = true;
+                  return;
+              }
+              m_ready = true;
+              while (!m_stop) {
+                  const double ms = searchOnce(client);
+                  if (ms < 0) {
+                      m_failed = true;
+                      return;
+                  }
+                  std::lock_guard lock(m_mutex);
+                  m_ms.push_back(ms);
+              }
+          })
+    {
+        while (!m_ready && !m_failed)
+            QThread::msleep(1);
+    }
+    ~LongSearches()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool failed() const { return m_failed; }
+    std::vector<double> times()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ms;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_failed{false};
+    std::mutex m_mutex;
+    std::vector<double> m_ms;
+    std::thread m_thread;
 };
 
 // The probe's answers on port, every 10 ms, in milliseconds.
@@ -54,12 +137,7 @@ Latency probe(quint16 port, int requests)
         }
         QThread::msleep(10);
     }
-    std::sort(ms.begin(), ms.end());
-    result.median = ms[ms.size() / 2];
-    result.p90 = ms[ms.size() * 9 / 10];
-    result.slowest = ms.back();
-    result.ok = true;
-    return result;
+    return summary(std::move(ms));
 }
 
 void print(const char* scenario, const Latency& l, int requests)
@@ -78,6 +156,7 @@ int main(int argc, char** argv)
     const int clients = qMax(1, BenchProcess::argValue(argc, argv, "--clients", 200));
     KlvServerOptions options;
     options.recordReceived = false;
+    options.generatedRows = GeneratedRows;
     KlvServer server(options);
     if (!server.start()) {
         std::fprintf(stderr, "server: %s\n", qPrintable(server.errorString()));
@@ -117,6 +196,25 @@ int main(int argc, char** argv)
         const Latency huge = probe(server.port(), requests);
         print("probe beside one unread answer of 0.9 GB", huge, requests);
         ok = ok && huge.ok;
+    }
+    {
+        KlvLineClient client;
+        if (!client.connectTo(server.port(), 10000) || !client.logOn(u"100"_s, u"admin"_s, u"secret"_s, 10000))
+            return 1;
+        std::vector<double> alone;
+        for (int i = 0; i < 3; ++i)
+            alone.push_back(searchOnce(client));
+        const Latency search = summary(alone);
+        ok = ok && search.ok && *std::min_element(alone.begin(), alone.end()) >= 0;
+        print("long search alone (anchor)", search, int(alone.size()));
+
+        LongSearches searches(server.port());
+        const Latency beside = probe(server.port(), requests);
+        print("probe beside one long search after another", beside, requests);
+        const std::vector<double> times = searches.times();
+        const Latency searched = summary(times);
+        print("long search beside the probe", searched, int(times.size()));
+        ok = ok && beside.ok && searched.ok && !searches.failed();
     }
     return ok ? 0 : 1;
 }

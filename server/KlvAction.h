@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <functional>
@@ -20,7 +21,10 @@ struct KlvAction
                        // (when not negative) run call instead; BRQ cuts it short
         Pieces,        // an answer made a piece at a time as the client reads: produce fills in
                        // the next lines (about the characters it is given, at least one record)
-                       // and returns true with the last piece
+                       // and returns true with the last piece; text is the tid its lines carry
+        Steps,         // work done a step at a time between the other connections' turns: step
+                       // goes on until the deadline passes and returns true once it is done
+                       // (it puts the rest of the answer in place with runNext)
     };
 
     Kind kind = Kind::SendLine;
@@ -30,19 +34,24 @@ struct KlvAction
     std::function<void()> call;
     std::function<bool()> attempt;
     std::function<bool(qsizetype chars, QString& lines)> produce;
+    std::function<bool(const QDeadlineTimer& deadline)> step;
 
-    static KlvAction sendLine(const QString& line) { return {Kind::SendLine, line, {}, 0, {}, {}, {}}; }
-    static KlvAction sendRaw(const QByteArray& bytes) { return {Kind::SendRaw, {}, bytes, 0, {}, {}, {}}; }
-    static KlvAction delay(int ms) { return {Kind::Delay, {}, {}, ms, {}, {}, {}}; }
-    static KlvAction close() { return {Kind::Close, {}, {}, 0, {}, {}, {}}; }
-    static KlvAction defaultAnswer() { return {Kind::DefaultAnswer, {}, {}, 0, {}, {}, {}}; }
-    static KlvAction callback(std::function<void()> fn) { return {Kind::Call, {}, {}, 0, std::move(fn), {}, {}}; }
+    static KlvAction sendLine(const QString& line) { return {Kind::SendLine, line, {}, 0, {}, {}, {}, {}}; }
+    static KlvAction sendRaw(const QByteArray& bytes) { return {Kind::SendRaw, {}, bytes, 0, {}, {}, {}, {}}; }
+    static KlvAction delay(int ms) { return {Kind::Delay, {}, {}, ms, {}, {}, {}, {}}; }
+    static KlvAction close() { return {Kind::Close, {}, {}, 0, {}, {}, {}, {}}; }
+    static KlvAction defaultAnswer() { return {Kind::DefaultAnswer, {}, {}, 0, {}, {}, {}, {}}; }
+    static KlvAction callback(std::function<void()> fn) { return {Kind::Call, {}, {}, 0, std::move(fn), {}, {}, {}}; }
     static KlvAction wait(std::function<bool()> attempt, int timeoutMs, std::function<void()> onTimeout)
     {
-        return {Kind::Wait, {}, {}, timeoutMs, std::move(onTimeout), std::move(attempt), {}};
+        return {Kind::Wait, {}, {}, timeoutMs, std::move(onTimeout), std::move(attempt), {}, {}};
     }
-    static KlvAction pieces(std::function<bool(qsizetype chars, QString& lines)> produce)
+    static KlvAction pieces(const QString& tid, std::function<bool(qsizetype chars, QString& lines)> produce)
     {
-        return {Kind::Pieces, {}, {}, 0, {}, {}, std::move(produce)};
+        return {Kind::Pieces, tid, {}, 0, {}, {}, std::move(produce), {}};
+    }
+    static KlvAction steps(std::function<bool(const QDeadlineTimer& deadline)> step)
+    {
+        return {Kind::Steps, {}, {}, 0, {}, {}, {}, std::move(step)};
     }
 };

@@ -9,7 +9,11 @@
 #include "KlvServerWorker.h"
 #include "KlvSessionCommands.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
+
+#include <algorithm>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -24,19 +28,41 @@ bool isBreakLine(const QByteArray& raw)
 // client back; small, since every connection may hold this much.
 constexpr qint64 ReadAhead = 16 * 1024;
 
+// What the system holds of a connection's answers on their way. Left to itself it grows to
+// megabytes for a client that does not read, each made by the server before that client is
+// held back; this is plenty for one that reads.
+constexpr int SendBuffer = 128 * 1024;
+
+// What a line waiting to be answered costs besides its bytes (its place in the queue, the
+// allocation of its bytes): a flood of empty or short lines is held to the bound on lines
+// unanswered by what it takes in memory, not by its bytes alone.
+constexpr qsizetype QueuedLineCost = 64;
+
 // What a connection writes in one turn before the next connection's turn: enough that a
 // large answer costs few turns, little enough that two hundred turns take no time to speak of.
 constexpr qint64 PieceBytes = 16 * 1024;
+
+// How long a turn goes on before the next connection's: a long search or a slow piece of work
+// takes many turns, and a client that asks for little waits for a fraction of a millisecond.
+// At least one step is taken in every turn.
+constexpr std::chrono::microseconds TurnTime{250};
+
+// How long the work on a line that a client sent with nothing under way goes before the turns
+// of answers that go on: what a client that asks for little waits for is the turn under way,
+// not a turn of every other connection. Work that takes longer takes its turns as the others.
+constexpr std::chrono::milliseconds FirstTime{4};
 } // namespace
 
 KlvConnection::KlvConnection(int id, QTcpSocket* socket, KlvServerWorker& server)
-    : m_id(id), m_socket(socket), m_server(server)
+    : m_id(id), m_socket(socket), m_server(server),
+      m_selections(std::make_shared<KlvMemoryAccount>(server.options().maxSelectionBytes, server.selectionTotal()))
 {
     m_socket->setParent(this);
     // Scripts split lines across reads with a delay between the pieces; without this the
     // pieces may still travel in one segment.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->setReadBufferSize(ReadAhead);
+    m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBuffer);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (m_suspended == Suspended::Wait && m_waitTimeout)
@@ -60,6 +86,11 @@ KlvConnection::KlvConnection(int id, QTcpSocket* socket, KlvServerWorker& server
 // it may go after the server has.
 KlvConnection::~KlvConnection() = default;
 
+int KlvConnection::maxLineLength() const
+{
+    return m_server.options().maxLineLength;
+}
+
 KlvAnswer KlvConnection::newAnswer(const QString& tid) const
 {
     return KlvAnswer(tid, m_session.option(u"CONTEXT"_s), m_server.options().maxLineLength);
@@ -69,6 +100,7 @@ void KlvConnection::greet()
 {
     m_answering = Answering::Greeting;
     m_current = {};
+    m_blockTid.clear();
     queueAnswer(QString(), true);
     pump();
 }
@@ -138,12 +170,19 @@ bool KlvConnection::holdingInput() const
 
 bool KlvConnection::mayWrite() const
 {
-    // A client that has read everything always gets the next piece, so it is answered however
-    // full the server is; otherwise its own bound and the server's total decide.
-    const qint64 unsent = m_socket->bytesToWrite();
-    if (unsent == 0)
+    // A client that had read everything when the turn began gets the turn's piece, so it is
+    // answered however full the server is (what this turn wrote is not yet its to read);
+    // otherwise its own bound and the server's total decide.
+    if (m_caughtUp)
         return true;
-    return unsent < m_server.options().maxUnsentAnswers && !m_server.heldFull();
+    return m_socket->bytesToWrite() < m_server.options().maxUnsentAnswers && !m_server.heldFull();
+}
+
+bool KlvConnection::goesFirst(bool fromEvent)
+{
+    if (fromEvent && m_actions.empty() && m_suspended == Suspended::No && !m_inbox.empty())
+        m_firstNs = std::chrono::nanoseconds(FirstTime).count();
+    return m_firstNs > 0;
 }
 
 bool KlvConnection::hasWork() const
@@ -196,10 +235,10 @@ void KlvConnection::takeLines()
         }
         QByteArray raw = m_buffer.sliced(m_readPos, end - m_readPos);
         m_readPos = lf + 1;
-        if (isBreakLine(raw) && m_suspended != Suspended::No) {
+        if (isBreakLine(raw) && breaksAnswer(raw)) {
             breakAnswer(raw);
         } else {
-            m_inboxBytes += raw.size() + 1; // an empty line counts too
+            m_inboxBytes += raw.size() + QueuedLineCost;
             m_inbox.push_back(std::move(raw));
         }
         pump();
@@ -338,9 +377,19 @@ void KlvConnection::takeTurn()
         return;
     m_waitingRoom = false;
     m_inTurn = true;
+    // Whether the client has taken everything is looked at once the system has had what it
+    // takes now: bytes left behind by the last turn's flush may have gone meanwhile.
+    m_socket->flush();
+    m_caughtUp = m_socket->bytesToWrite() == 0;
+    m_turnEnd = QDeadlineTimer(TurnTime);
+    QElapsedTimer turnTime;
+    turnTime.start();
     const qint64 start = m_written;
     bool lineTaken = false;
-    while (!m_closed && m_suspended == Suspended::No && m_written - start < PieceBytes) {
+    bool stepped = false;
+    while (!m_closed && m_suspended == Suspended::No && m_written - start < PieceBytes &&
+           !(stepped && m_turnEnd.hasExpired())) {
+        stepped = true;
         if (!m_actions.empty()) {
             if (!mayWrite()) {
                 m_waitingRoom = true; // the rest is made once the client has read
@@ -364,7 +413,7 @@ void KlvConnection::takeTurn()
         }
         const QByteArray raw = std::move(m_inbox.front());
         m_inbox.pop_front();
-        m_inboxBytes -= raw.size() + 1;
+        m_inboxBytes -= raw.size() + QueuedLineCost;
         startLine(raw);
         lineTaken = true;
     }
@@ -373,11 +422,21 @@ void KlvConnection::takeTurn()
     if (!m_closed)
         m_socket->flush();
     m_inTurn = false;
+    m_caughtUp = false;
+    // The line's answer goes first until it is done or has had its time.
+    m_firstNs =
+        m_actions.empty() && m_suspended == Suspended::No ? 0 : qMax<qint64>(0, m_firstNs - turnTime.nsecsElapsed());
     account();
     if (m_closed)
         return;
-    if (m_waitingRoom) {
-        // Woken by the client's reading (bytesWritten) or by room made elsewhere.
+    if (m_waitingRoom && m_socket->bytesToWrite() == 0) {
+        // The client has taken all of it by now: the rest is made in its next turn, however
+        // full the server is.
+        m_waitingRoom = false;
+        pump();
+    } else if (m_waitingRoom) {
+        // Woken by its own client's reading (the socket then writes the rest: bytesWritten),
+        // or by room made elsewhere.
         m_server.waitForRoom(this);
     } else if (hasWork()) {
         pump();
@@ -395,6 +454,7 @@ void KlvConnection::startLine(const QByteArray& raw)
     m_server.hooks().record(m_id, raw, m_utf8);
     m_current = KlvCommandLine::parse(line);
     m_answering = Answering::Command;
+    m_blockTid.clear();
     queueAnswer(line);
 }
 
@@ -411,12 +471,41 @@ void KlvConnection::queueAnswer(const QString& line, bool isGreeting)
     }
 }
 
+bool KlvConnection::breaksAnswer(const QByteArray& raw) const
+{
+    // What a break ends: a wait or a delay, and an answer still being made (a search, a
+    // block). An answer already made goes out whole; a break behind it breaks nothing.
+    const bool running =
+        m_suspended != Suspended::No ||
+        (m_answering == Answering::Command && std::any_of(m_actions.begin(), m_actions.end(), [](const KlvAction& a) {
+             return a.kind == KlvAction::Kind::Pieces || a.kind == KlvAction::Kind::Steps;
+         }));
+    if (!running)
+        return false;
+    // The session's break ("0") ends whatever runs; another only the request of its own
+    // transaction (the command's, or that of the block its answer writes): an editor's or an
+    // idle query's break leaves the session's command alone.
+    const QString tid = KlvCommandLine::parse(decode(raw)).tid;
+    if (tid.isEmpty() || tid == u"0" || tid == m_current.tid)
+        return true;
+    return std::any_of(m_actions.begin(), m_actions.end(),
+                       [&](const KlvAction& a) { return a.kind == KlvAction::Kind::Pieces && a.text == tid; });
+}
+
 void KlvConnection::breakAnswer(const QByteArray& raw)
 {
     // A script that takes the BRQ decides what replaces the rest of the broken answer; its
-    // defaultAnswer() is the server's refusal of the broken command.
+    // defaultAnswer() is the server's refusal of the broken command, which ends the answer in
+    // step: once a block's lines have begun, it carries the block's tid, as they do.
     const QString line = decode(raw);
     m_server.hooks().record(m_id, raw, m_utf8);
+    m_breakTid = m_blockTid.isEmpty() ? m_current.tid : m_blockTid;
+    // The selection whose block is broken off is read no further, as one its break names.
+    for (const KlvAction& a : m_actions) {
+        if (a.kind == KlvAction::Kind::Pieces)
+            m_session.queries.erase(a.text);
+    }
+    m_session.queries.erase(KlvCommandLine::parse(line).tid);
     endSuspension();
     m_actions.clear();
     m_answering = Answering::Break;
@@ -449,11 +538,17 @@ void KlvConnection::execute(KlvAction& action)
         const qsizetype chars = qMax<qint64>(1, room / (m_utf8 ? 3 : 1));
         QString lines;
         const bool done = action.produce(chars, lines);
+        m_blockTid = action.text;
         sendText(lines);
         if (!done)
             m_actions.push_front(std::move(action));
         break;
     }
+    case KlvAction::Kind::Steps:
+        // A step goes on until the turn is over; the rest comes in the connection's next turns.
+        if (action.step && !action.step(m_turnEnd))
+            m_actions.push_front(std::move(action));
+        break;
     case KlvAction::Kind::Delay:
         m_suspended = Suspended::Delay;
         m_timer.start(qMax(0, action.ms));
@@ -504,7 +599,7 @@ void KlvConnection::defaultAnswer()
     case Answering::Break: {
         if (m_current.line.isEmpty())
             break; // the greeting has no command to refuse
-        KlvAnswer answer = newAnswer(m_current.tid);
+        KlvAnswer answer = newAnswer(m_breakTid);
         answer.nak(u"Request \"%1\" broken off by BRQ"_s.arg(m_current.word), KlvMessageNumber::RequestBroken);
         runNext(answer.take());
         break;

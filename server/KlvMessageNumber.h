@@ -20,5 +20,7 @@ constexpr int LockWait = 1015;
 constexpr int LineTooLong = 1016;
 constexpr int UnfinishedInputFull = 1017;
 constexpr int LineUnfinished = 1018;
+constexpr int SelectionsFull = 1019;
+constexpr int SelectionsTotalFull = 1020;
 constexpr int Greeting = 2797;
 } // namespace KlvMessageNumber

@@ -4,6 +4,7 @@
 #include "KlvCommandTable.h"
 #include "KlvConnection.h"
 #include "KlvErpMessage.h"
+#include "KlvMessageNumber.h"
 #include "KlvQueryEngine.h"
 #include "KlvSelectionCursor.h"
 #include "KlvServerWorker.h"
@@ -29,6 +30,18 @@ QList<KlvFieldExpression> defaultColumns(const KlvErpData::Group& group, bool by
     }
     return columns;
 }
+
+// A selection being found, a step at a time: the engine and the forms it reads criteria in,
+// and what it holds, taken from the connection's open selections as it grows.
+struct Search
+{
+    Search(const KlvErpData& data, KlvValueFormat::Options options, std::shared_ptr<KlvMemoryAccount> account)
+        : format(data, std::move(options)), engine(data, format), charge(std::move(account))
+    {}
+    KlvValueFormat format;
+    KlvQueryEngine engine;
+    KlvMemoryAccount::Charge charge;
+};
 } // namespace
 
 void KlvQueryCommands::addTo(KlvCommandTable& table)
@@ -57,7 +70,7 @@ KlvAction KlvQueryCommands::blockAnswer(std::shared_ptr<KlvQueryCursor> cursor, 
     // while its unsent answers leave room.
     auto writer = std::make_shared<KlvBlockWriter>(tid, maxLineLength);
     cursor->beginBlock(*writer);
-    return KlvAction::pieces([cursor = std::move(cursor), writer](qsizetype chars, QString& lines) {
+    return KlvAction::pieces(tid, [cursor = std::move(cursor), writer](qsizetype chars, QString& lines) {
         const bool done = cursor->writeSome(*writer, chars);
         lines = writer->take();
         return done;
@@ -66,51 +79,95 @@ KlvAction KlvQueryCommands::blockAnswer(std::shared_ptr<KlvQueryCursor> cursor, 
 
 void KlvQueryCommands::sendFirstBlock(KlvCommandContext& context, std::shared_ptr<KlvQueryCursor> cursor)
 {
-    KlvSession& session = context.session();
+    sendFirstBlock(context.connection(), context.answer(), std::move(cursor));
+}
+
+void KlvQueryCommands::sendFirstBlock(KlvConnection& connection, KlvAnswer& answer,
+                                      std::shared_ptr<KlvQueryCursor> cursor)
+{
+    const KlvMemoryAccount* full = nullptr;
+    if (!cursor->charge(connection.selections(), &full)) {
+        refuseFull(connection, answer, full);
+        return;
+    }
+    KlvSession& session = connection.session();
     // Complete in one block: nothing stays open, so the lines say "0".
     QString tid = u"0"_s;
     if (!cursor->lastBlock()) {
         tid = QString::number(session.nextQueryTid++);
         session.queries[tid] = cursor;
     }
-    context.answer().append(blockAnswer(std::move(cursor), tid, context.server().options().maxLineLength));
+    answer.append(blockAnswer(std::move(cursor), tid, connection.maxLineLength()));
+}
+
+void KlvQueryCommands::refuseFull(KlvConnection& connection, KlvAnswer& answer, const KlvMemoryAccount* full)
+{
+    if (full == connection.selections().get()) {
+        answer.nak(
+            u"Open selections of this connection would hold more than %1 bytes: read one to its end or break it off first"_s
+                .arg(full->limit()),
+            KlvMessageNumber::SelectionsFull);
+    } else {
+        answer.nak(u"Open selections of all connections would hold more than %1 bytes"_s.arg(full->limit()),
+                   KlvMessageNumber::SelectionsTotalFull);
+    }
 }
 
 void KlvQueryCommands::executeQuery(KlvCommandContext& context)
 {
     dropOpenAnswer(context);
     KlvErpData& data = context.server().erp();
-    const KlvValueFormat::Options options = KlvValueFormat::Options::fromSession(context.session());
-    const KlvValueFormat format(data, options);
-
+    KlvConnection* connection = &context.connection();
     QString error;
     const std::optional<KlvSelectionString> selection = KlvSelectionString::parse(context.field(0), &error);
     if (!selection) {
         refuse(context, KlvErpMessage::BadSelection, {error});
         return;
     }
-    KlvQueryEngine engine(data, format);
-    KlvQueryEngine::Result result;
-    if (!engine.run(*selection, &result)) {
-        context.answer().nak(engine.errorText(), engine.errorNumber());
+    const KlvValueFormat::Options options = KlvValueFormat::Options::fromSession(context.session());
+    auto search = std::make_shared<Search>(data, options, connection->selections());
+    if (!search->engine.begin(*selection)) {
+        context.answer().nak(search->engine.errorText(), search->engine.errorNumber());
         return;
     }
-    const KlvErpData::Group group = engine.tableGroups(selection->table).first();
+    const KlvErpData::Group group = search->engine.tableGroups(selection->table).first();
     QList<KlvFieldExpression> columns = KlvFieldExpression::parseList(context.field(1));
     if (columns.isEmpty())
         columns = defaultColumns(group, selection->byRows);
-
     auto cursor = std::make_shared<KlvSelectionCursor>(u"EXQ"_s, context.field(2).toInt(), data, options,
-                                                       std::move(result), columns);
+                                                       KlvQueryEngine::Result(), columns);
     if (!cursor->bind(group, &error)) {
         refuse(context, KlvErpMessage::UnknownField, {error, group.id()});
         return;
     }
     if (flag(context.field(8)))
         cursor->setMetadata(cursor->metadataLines(group));
-    cursor->skip(context.field(3).toInt());
-    cursor->setCountOnly(selection->readNone);
-    sendFirstBlock(context, cursor);
+
+    // The records are looked for in steps, between the other connections' turns.
+    const QString tid = context.command().tid;
+    const int offset = context.field(3).toInt();
+    const bool countOnly = selection->readNone;
+    context.answer().append(
+        KlvAction::steps([search, cursor, connection, tid, offset, countOnly](const QDeadlineTimer& deadline) {
+            const bool done = search->engine.proceed(deadline);
+            KlvAnswer answer = connection->newAnswer(tid);
+            const KlvMemoryAccount* full = nullptr;
+            if (!search->charge.resize(search->engine.heldBytes(), &full)) {
+                search->engine.takeResult();
+                refuseFull(*connection, answer, full);
+                connection->runNext(answer.take());
+                return true;
+            }
+            if (!done)
+                return false;
+            cursor->setResult(search->engine.takeResult());
+            search->charge.resize(0);
+            cursor->skip(offset);
+            cursor->setCountOnly(countOnly);
+            sendFirstBlock(*connection, answer, cursor);
+            connection->runNext(answer.take());
+            return true;
+        }));
 }
 
 void KlvQueryCommands::readByReference(KlvCommandContext& context)
@@ -172,7 +229,7 @@ void KlvQueryCommands::nextBlock(KlvCommandContext& context)
     std::shared_ptr<KlvQueryCursor> cursor = it->second;
     if (cursor->lastBlock())
         session.queries.erase(it);
-    context.answer().append(blockAnswer(std::move(cursor), tid, context.server().options().maxLineLength));
+    context.answer().append(blockAnswer(std::move(cursor), tid, context.connection().maxLineLength()));
 }
 
 void KlvQueryCommands::breakRequest(KlvCommandContext& context)

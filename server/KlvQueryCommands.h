@@ -6,8 +6,11 @@
 
 #include <memory>
 
+class KlvAnswer;
 class KlvCommandContext;
 class KlvCommandTable;
+class KlvConnection;
+class KlvMemoryAccount;
 class KlvQueryCursor;
 
 // The query commands: "EXQ" (a selection), "RDP" (records by reference), "GNR" (the next
@@ -19,8 +22,13 @@ public:
     static void addTo(KlvCommandTable& table);
 
     // Sends the first block of an answer. When records are left, the answer gets a
-    // transaction id of its own and stays open for "GNR"; otherwise its lines carry "0".
+    // transaction id of its own and stays open for "GNR"; otherwise its lines carry "0". What
+    // the answer holds is taken from the connection's open selections for as long as it is
+    // kept; without room there, it is refused.
     static void sendFirstBlock(KlvCommandContext& context, std::shared_ptr<KlvQueryCursor> cursor);
+    static void sendFirstBlock(KlvConnection& connection, KlvAnswer& answer, std::shared_ptr<KlvQueryCursor> cursor);
+    // The refusal of a selection for which the account that is full has no room.
+    static void refuseFull(KlvConnection& connection, KlvAnswer& answer, const KlvMemoryAccount* full);
     // A new command on a query supersedes what the query had open.
     static void dropOpenAnswer(KlvCommandContext& context);
     // NAK with one of the sample ERP's own texts, in the session's language.

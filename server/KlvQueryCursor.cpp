@@ -50,3 +50,20 @@ bool KlvQueryCursor::writeSome(KlvBlockWriter& writer, qsizetype chars)
     writer.end(m_word, m_blockCount, atEnd());
     return true;
 }
+
+bool KlvQueryCursor::charge(std::shared_ptr<KlvMemoryAccount> account, const KlvMemoryAccount** full)
+{
+    m_charge.emplace(std::move(account));
+    return m_charge->resize(heldBytes(), full);
+}
+
+qint64 KlvQueryCursor::heldBytes() const
+{
+    // The cursor itself, the block writer and the answer that go with it, and its metadata.
+    qint64 bytes = 1024;
+    for (const QStringList& line : m_metadata) {
+        for (const QString& v : line)
+            bytes += KlvMemoryAccount::textBytes(v);
+    }
+    return bytes;
+}

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "KlvBlockWriter.h"
+#include "KlvMemoryAccount.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <optional>
 
 // The answer of a query or catalogue request that the client reads block by block: the first
 // block goes out with the request, each "GNR" sends the next, "BRQ" drops the rest. What the
@@ -37,6 +41,14 @@ public:
     bool atEnd() const;
     int total() const { return size(); }
 
+    // Takes what the cursor holds from the account (a connection's open selections) for as
+    // long as it lives; false when the account, or the server's, has no room for it, with
+    // the one that is full.
+    bool charge(std::shared_ptr<KlvMemoryAccount> account, const KlvMemoryAccount** full);
+    // About what the cursor holds in memory, in bytes: the part every cursor has, and what it
+    // keeps of its records.
+    virtual qint64 heldBytes() const;
+
 protected:
     virtual int size() const = 0;
     // Runs before the records of every block.
@@ -52,4 +64,5 @@ private:
     bool m_countOnly = false;
     bool m_metadataSent = false;
     QList<QStringList> m_metadata;
+    std::optional<KlvMemoryAccount::Charge> m_charge;
 };

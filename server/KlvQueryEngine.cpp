@@ -1,6 +1,7 @@
 #include "KlvQueryEngine.h"
 
 #include "KlvErpMessage.h"
+#include "KlvMemoryAccount.h"
 
 #include <algorithm>
 #include <tuple>
@@ -68,9 +69,18 @@ QList<KlvErpData::Group> KlvQueryEngine::tableGroups(const QString& table) const
 
 bool KlvQueryEngine::run(const KlvSelectionString& sel, Result* result)
 {
+    if (!begin(sel))
+        return false;
+    proceed(QDeadlineTimer(QDeadlineTimer::Forever));
+    *result = takeResult();
+    return true;
+}
+
+bool KlvQueryEngine::begin(const KlvSelectionString& sel)
+{
     m_errorNumber = 0;
     m_errorText.clear();
-    *result = {};
+    takeResult();
     const QList<KlvErpData::Group> groups = tableGroups(sel.table);
     if (groups.isEmpty())
         return fail(KlvErpMessage::UnknownTable, {sel.table});
@@ -78,11 +88,11 @@ bool KlvQueryEngine::run(const KlvSelectionString& sel, Result* result)
 
     // Storage kinds, and what the key holds.
     QList<int> kinds = kindsOf(sel.aliveFlag);
-    const KlvErpData::Key* key = nullptr;
+    std::optional<KlvErpData::Key> key;
     if (!sel.key.isEmpty()) {
         for (const KlvErpData::Key& k : first.keys) {
             if (k.name.compare(sel.key, Qt::CaseInsensitive) == 0)
-                key = &k;
+                key = k;
         }
         if (!key)
             return fail(KlvErpMessage::UnknownKey, {sel.key, first.id()});
@@ -129,11 +139,6 @@ bool KlvQueryEngine::run(const KlvSelectionString& sel, Result* result)
     }
 
     // Sort order: the key's fields, or the explicit order.
-    struct SortField
-    {
-        KlvFieldExpression field;
-        bool descending;
-    };
     QList<SortField> sortFields;
     if (key) {
         for (const QString& f : key->fields)
@@ -150,75 +155,226 @@ bool KlvQueryEngine::run(const KlvSelectionString& sel, Result* result)
     // The generated table in number order needs no list of hits.
     if (groups.size() == 1 && first.generatedRows > 0 && conditions.isEmpty() && kinds.contains(1) &&
         (sortFields.isEmpty() || (sortFields.size() == 1 && sortFields.first().field.name() == u"nummer"))) {
-        result->rangeSize = first.generatedRows;
-        result->rangeDescending = sortFields.isEmpty() ? sel.descending : sortFields.first().descending;
-        result->rangeDb = first.db;
-        result->rangeGroup = first.number;
+        m_result.rangeSize = first.generatedRows;
+        m_result.rangeDescending = sortFields.isEmpty() ? sel.descending : sortFields.first().descending;
+        m_result.rangeDb = first.db;
+        m_result.rangeGroup = first.number;
         return true;
     }
 
-    const bool junctionOr = sel.orJunction;
-    auto accepted = [&](const KlvErpData::Ref& ref, int row, bool anyRow) {
-        if (conditions.isEmpty())
-            return true;
-        for (const Condition& c : conditions) {
-            const bool m = matches(c, ref, row, anyRow);
-            if (junctionOr && m)
-                return true;
-            if (!junctionOr && !m)
-                return false;
-        }
-        return !junctionOr;
-    };
+    m_groups = groups;
+    m_kinds = kinds;
+    m_key = key;
+    m_conditions = conditions;
+    m_sortFields = sortFields;
+    m_byRows = sel.byRows;
+    m_orJunction = sel.orJunction;
+    m_descending = sel.descending;
+    m_phase = Phase::Scan;
+    return true;
+}
 
-    for (const KlvErpData::Group& g : groups) {
-        for (int number : m_data.recordNumbers(g.db, g.number)) {
-            const KlvErpData::Ref ref{g.db, g.number, number};
-            const int alive = g.generatedRows > 0 ? 1 : m_data.record(ref).value_or(KlvErpData::Record()).alive;
-            if (!kinds.contains(alive))
-                continue;
-            if (key && !key->condition.isEmpty() && !conditionHolds(m_data.value(ref, key->condition)))
-                continue;
-            if (sel.byRows && g.tablePart) {
-                const int rows = m_data.rowCount(ref);
-                for (int r = 1; r <= rows; ++r) {
-                    if (accepted(ref, r, false))
-                        result->hits.push_back({ref, r});
+bool KlvQueryEngine::proceed(const QDeadlineTimer& deadline)
+{
+    // Sorted runs this long are made one at a time before they are merged.
+    constexpr qint64 RunLength = 32;
+    // The clock is looked at after about this much work (records looked at, hits placed).
+    constexpr int WorkBetweenLooks = 16;
+    int work = 0;
+    while (m_phase != Phase::Done) {
+        const qint64 n = qint64(m_result.hits.size());
+        switch (m_phase) {
+        case Phase::Scan:
+            if (scanNext()) {
+                ++work;
+                break;
+            }
+            m_numbers = {};
+            if (m_sortFields.isEmpty() || n < 2) {
+                finish();
+                break;
+            }
+            m_order.resize(size_t(n));
+            for (qint64 i = 0; i < n; ++i)
+                m_order[size_t(i)] = int(i);
+            m_mergeFrom = 0;
+            m_phase = Phase::SortRuns;
+            break;
+        case Phase::SortRuns: {
+            const qint64 to = qMin(n, m_mergeFrom + RunLength);
+            std::stable_sort(m_order.begin() + m_mergeFrom, m_order.begin() + to,
+                             [this](int a, int b) { return before(a, b); });
+            work += int(to - m_mergeFrom);
+            m_mergeFrom = to;
+            if (to < n)
+                break;
+            m_width = RunLength;
+            if (m_width >= n) {
+                finish();
+                break;
+            }
+            m_spare.resize(size_t(n));
+            m_mergeFrom = m_left = m_out = 0;
+            m_right = qMin(n, m_width);
+            m_phase = Phase::Merge;
+            break;
+        }
+        case Phase::Merge: {
+            // Bottom-up: each pass merges neighbouring runs into runs twice as long, taking
+            // from the left run on a tie, so hits of the same keys keep their order.
+            const qint64 middle = qMin(n, m_mergeFrom + m_width);
+            const qint64 end = qMin(n, m_mergeFrom + 2 * m_width);
+            for (int i = 0; i < WorkBetweenLooks && m_out < end; ++i) {
+                if (m_left < middle && (m_right >= end || !before(m_order[size_t(m_right)], m_order[size_t(m_left)])))
+                    m_spare[size_t(m_out++)] = m_order[size_t(m_left++)];
+                else
+                    m_spare[size_t(m_out++)] = m_order[size_t(m_right++)];
+            }
+            work += WorkBetweenLooks;
+            if (m_out < end)
+                break;
+            m_mergeFrom = end;
+            if (end >= n) {
+                std::swap(m_order, m_spare);
+                m_width *= 2;
+                if (m_width >= n) {
+                    finish();
+                    break;
                 }
-            } else if (accepted(ref, 0, true)) {
-                result->hits.push_back({ref, 0});
+                m_mergeFrom = 0;
             }
+            m_left = m_out = m_mergeFrom;
+            m_right = qMin(n, m_mergeFrom + m_width);
+            break;
         }
-    }
-
-    if (!sortFields.isEmpty()) {
-        struct Keyed
-        {
-            QStringList values;
-            Hit hit;
-        };
-        std::vector<Keyed> keyed;
-        keyed.reserve(result->hits.size());
-        for (const Hit& h : result->hits) {
-            QStringList values;
-            for (const SortField& s : sortFields)
-                values.append(s.field.value(m_data, h.ref, h.row));
-            keyed.push_back({values, h});
+        case Phase::Done:
+            break;
         }
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-            for (qsizetype i = 0; i < sortFields.size(); ++i) {
-                const int c = compareValues(sortFields.at(i).field.type(), a.values.at(i), b.values.at(i));
-                if (c != 0)
-                    return sortFields.at(i).descending ? c > 0 : c < 0;
-            }
-            return false;
-        });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            result->hits[i] = keyed[i].hit;
-    } else if (sel.descending) {
-        std::reverse(result->hits.begin(), result->hits.end());
+        if (work >= WorkBetweenLooks) {
+            work = 0;
+            if (deadline.hasExpired())
+                return m_phase == Phase::Done;
+        }
     }
     return true;
+}
+
+bool KlvQueryEngine::startGroup()
+{
+    if (++m_group >= m_groups.size())
+        return false;
+    const KlvErpData::Group& g = m_groups.at(m_group);
+    // The numbers of a generated group are 1 to its size: no list is needed.
+    m_numbers = g.generatedRows > 0 ? std::vector<int>() : m_data.recordNumbers(g.db, g.number);
+    m_count = g.generatedRows > 0 ? g.generatedRows : qint64(m_numbers.size());
+    m_next = 0;
+    return true;
+}
+
+bool KlvQueryEngine::scanNext()
+{
+    while (m_group < 0 || m_next >= m_count) {
+        if (!startGroup())
+            return false;
+    }
+    const KlvErpData::Group& g = m_groups.at(m_group);
+    const int number = g.generatedRows > 0 ? int(m_next + 1) : m_numbers[size_t(m_next)];
+    ++m_next;
+    const KlvErpData::Ref ref{g.db, g.number, number};
+    const int alive = g.generatedRows > 0 ? 1 : m_data.record(ref).value_or(KlvErpData::Record()).alive;
+    if (!m_kinds.contains(alive))
+        return true;
+    if (m_key && !m_key->condition.isEmpty() && !conditionHolds(m_data.value(ref, m_key->condition)))
+        return true;
+    if (m_byRows && g.tablePart) {
+        const int rows = m_data.rowCount(ref);
+        for (int r = 1; r <= rows; ++r) {
+            if (accepted(ref, r, false))
+                addHit(ref, r);
+        }
+    } else if (accepted(ref, 0, true)) {
+        addHit(ref, 0);
+    }
+    return true;
+}
+
+bool KlvQueryEngine::accepted(const KlvErpData::Ref& ref, int row, bool anyRow) const
+{
+    if (m_conditions.isEmpty())
+        return true;
+    for (const Condition& c : m_conditions) {
+        const bool m = matches(c, ref, row, anyRow);
+        if (m_orJunction && m)
+            return true;
+        if (!m_orJunction && !m)
+            return false;
+    }
+    return !m_orJunction;
+}
+
+void KlvQueryEngine::addHit(const KlvErpData::Ref& ref, int row)
+{
+    m_result.hits.push_back({ref, row});
+    for (const SortField& s : m_sortFields) {
+        QString value = s.field.value(m_data, ref, row);
+        m_keyBytes += KlvMemoryAccount::textBytes(value) - qint64(sizeof(QString));
+        m_keys.push_back(std::move(value));
+    }
+}
+
+bool KlvQueryEngine::before(int a, int b) const
+{
+    const qsizetype fields = m_sortFields.size();
+    for (qsizetype i = 0; i < fields; ++i) {
+        const SortField& s = m_sortFields.at(i);
+        const int c = compareValues(s.field.type(), m_keys[size_t(a * fields + i)], m_keys[size_t(b * fields + i)]);
+        if (c != 0)
+            return s.descending ? c > 0 : c < 0;
+    }
+    return false;
+}
+
+void KlvQueryEngine::finish()
+{
+    if (!m_sortFields.isEmpty() && !m_order.empty()) {
+        std::vector<Hit> sorted;
+        sorted.reserve(m_order.size());
+        for (int i : m_order)
+            sorted.push_back(m_result.hits[size_t(i)]);
+        m_result.hits = std::move(sorted);
+    } else if (m_sortFields.isEmpty() && m_descending) {
+        std::reverse(m_result.hits.begin(), m_result.hits.end());
+    }
+    m_keys = {};
+    m_keyBytes = 0;
+    m_order = {};
+    m_spare = {};
+    m_numbers = {};
+    m_phase = Phase::Done;
+}
+
+KlvQueryEngine::Result KlvQueryEngine::takeResult()
+{
+    Result result = std::exchange(m_result, {});
+    m_phase = Phase::Done;
+    m_groups.clear();
+    m_conditions.clear();
+    m_sortFields.clear();
+    m_key.reset();
+    m_group = -1;
+    m_next = m_count = 0;
+    m_keys = {};
+    m_keyBytes = 0;
+    m_order = {};
+    m_spare = {};
+    m_numbers = {};
+    return result;
+}
+
+qint64 KlvQueryEngine::heldBytes() const
+{
+    return qint64(m_result.hits.capacity() * sizeof(Hit)) + qint64(m_keys.capacity() * sizeof(QString)) + m_keyBytes +
+           qint64((m_order.capacity() + m_spare.capacity() + m_numbers.capacity()) * sizeof(int));
 }
 
 bool KlvQueryEngine::matches(const Condition& c, const KlvErpData::Ref& ref, int row, bool anyRow) const

@@ -1,5 +1,15 @@
 #include "KlvRowsCursor.h"
 
+KlvRowsCursor::KlvRowsCursor(QString word, int blockSize, QList<QStringList> rows)
+    : KlvQueryCursor(std::move(word), blockSize), m_rows(std::move(rows))
+{
+    for (const QStringList& row : m_rows) {
+        m_rowBytes += qint64(sizeof(QStringList)) + 32;
+        for (const QString& v : row)
+            m_rowBytes += KlvMemoryAccount::textBytes(v);
+    }
+}
+
 void KlvRowsCursor::writeRecord(KlvBlockWriter& writer, int index)
 {
     writer.beginRecord();

@@ -6,9 +6,9 @@
 class KlvRowsCursor : public KlvQueryCursor
 {
 public:
-    KlvRowsCursor(QString word, int blockSize, QList<QStringList> rows)
-        : KlvQueryCursor(std::move(word), blockSize), m_rows(std::move(rows))
-    {}
+    KlvRowsCursor(QString word, int blockSize, QList<QStringList> rows);
+
+    qint64 heldBytes() const override { return KlvQueryCursor::heldBytes() + m_rowBytes; }
 
 protected:
     int size() const override { return int(m_rows.size()); }
@@ -16,4 +16,5 @@ protected:
 
 private:
     QList<QStringList> m_rows;
+    qint64 m_rowBytes = 0;
 };

@@ -88,3 +88,10 @@ void KlvSelectionCursor::writeRecord(KlvBlockWriter& writer, int index)
     }
     writer.endRecord();
 }
+
+qint64 KlvSelectionCursor::heldBytes() const
+{
+    // The hits, and the columns as bound to each table met so far.
+    return KlvQueryCursor::heldBytes() + qint64(m_result.hits.capacity() * sizeof(KlvQueryEngine::Hit)) +
+           qint64(m_columns.size()) * (1 + m_bound.size()) * 512;
+}

@@ -18,10 +18,14 @@ public:
     KlvSelectionCursor(QString word, int blockSize, const KlvErpData& data, KlvValueFormat::Options options,
                        KlvQueryEngine::Result result, QList<KlvFieldExpression> columns);
 
+    // The records found, once the search is done.
+    void setResult(KlvQueryEngine::Result result) { m_result = std::move(result); }
     // Binds the columns to a table; false with the unknown field named in error.
     bool bind(const KlvErpData::Group& group, QString* error);
     // The metadata lines of the columns as bound to that table.
     QList<QStringList> metadataLines(const KlvErpData::Group& group);
+
+    qint64 heldBytes() const override;
 
 protected:
     int size() const override { return m_result.size(); }

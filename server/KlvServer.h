@@ -37,6 +37,15 @@ struct KlvServerOptions
     qsizetype maxUnfinishedTotal = qsizetype(128) * 1024 * 1024;
     // A line left unfinished this long without a further byte is refused the same way.
     int unfinishedLineTimeoutMs = 30000;
+    // What one connection's open selections may hold in memory, in bytes (the answers it may
+    // still read with GNR, the block being written, a search under way), and what those of
+    // all connections may hold together: a selection or list beyond either is refused with a
+    // NAK that names the bound.
+    qsizetype maxSelectionBytes = qsizetype(128) * 1024 * 1024;
+    qsizetype maxSelectionTotal = qsizetype(512) * 1024 * 1024;
+    // With no descriptor free for a new connection, accepting pauses until a connection ends,
+    // or this long.
+    int acceptRetryMs = 100;
     // Keeps the lines received for receivedLines(); the program and load tests leave it off.
     bool recordReceived = true;
 };

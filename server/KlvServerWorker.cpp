@@ -7,15 +7,19 @@
 #include "KlvServerHooks.h"
 #include "KlvSessionCommands.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+
 namespace {
-// How long accepting pauses when no descriptor is free, unless a connection ends before.
-constexpr int AcceptRetryMs = 100;
+// How long turns are taken one after another before the server looks at what came in: a line
+// of a client that waits for its answer is seen within this (and the turn then under way).
+constexpr std::chrono::microseconds SliceTime{250};
 // Descriptors the process keeps for itself when connections have taken all others (a pipe,
 // a file, the system's own needs).
 constexpr int ReservedDescriptors = 8;
@@ -32,7 +36,8 @@ bool descriptorFree(qintptr fd)
 } // namespace
 
 KlvServerWorker::KlvServerWorker(KlvServerOptions options, std::shared_ptr<KlvServerHooks> hooks)
-    : m_options(std::move(options)), m_hooks(std::move(hooks))
+    : m_options(std::move(options)), m_hooks(std::move(hooks)),
+      m_selectionTotal(std::make_shared<KlvMemoryAccount>(m_options.maxSelectionTotal))
 {
     KlvSessionCommands::addTo(m_commands);
     KlvEditorCommands::addTo(m_commands);
@@ -43,12 +48,8 @@ KlvServerWorker::KlvServerWorker(KlvServerOptions options, std::shared_ptr<KlvSe
     m_erpLoaded = m_erp->load(dataFile, m_options.generatedRows);
     connect(&m_server, &QTcpServer::newConnection, this, &KlvServerWorker::onNewConnection);
     connect(&m_server, &QTcpServer::acceptError, this, &KlvServerWorker::onAcceptError);
-    // A round begins once the event loop has seen what came in meanwhile.
-    m_round.setSingleShot(true);
-    m_round.setInterval(0);
-    connect(&m_round, &QTimer::timeout, this, &KlvServerWorker::serveRound);
     m_acceptRetry.setSingleShot(true);
-    m_acceptRetry.setInterval(AcceptRetryMs);
+    m_acceptRetry.setInterval(qMax(1, m_options.acceptRetryMs));
     connect(&m_acceptRetry, &QTimer::timeout, this, &KlvServerWorker::resumeAccepting);
 }
 
@@ -56,8 +57,9 @@ KlvServerWorker::~KlvServerWorker()
 {
     giveUpReserve();
     m_server.close();
-    m_round.stop();
+    m_roundAsked = false;
     m_turns.clear();
+    m_fresh.clear();
     m_roomWaiters.clear();
     const QList<KlvConnection*> connections = std::exchange(m_connections, {});
     for (KlvConnection* c : connections) {
@@ -194,28 +196,50 @@ void KlvServerWorker::wakeWaiters()
 
 void KlvServerWorker::schedule(KlvConnection* connection)
 {
-    m_turns.push_back(connection);
-    if (!m_round.isActive())
-        m_round.start();
+    // A connection asking again while turns are taken (its work goes on, or another's turn woke
+    // it) queues behind the others; one whose client has just sent a line, with nothing under
+    // way, goes first.
+    if (connection->goesFirst(!m_serving))
+        m_fresh.push_back(connection);
+    else
+        m_turns.push_back(connection);
+    askForRound();
+}
+
+void KlvServerWorker::askForRound()
+{
+    // Turns are taken once the event loop has seen what came in meanwhile. A posted call, not
+    // a timer: timers wait while sockets keep the event loop busy.
+    if (std::exchange(m_roundAsked, true))
+        return;
+    QMetaObject::invokeMethod(this, &KlvServerWorker::serveRound, Qt::QueuedConnection);
 }
 
 void KlvServerWorker::unschedule(KlvConnection* connection)
 {
+    m_fresh.erase(std::remove(m_fresh.begin(), m_fresh.end(), connection), m_fresh.end());
     m_turns.erase(std::remove(m_turns.begin(), m_turns.end(), connection), m_turns.end());
     m_roomWaiters.removeOne(connection);
 }
 
 void KlvServerWorker::serveRound()
 {
-    // Each connection that asked takes one turn; one that asks again in its turn comes round
-    // in the next round, after the events that came in meanwhile.
-    for (std::size_t n = m_turns.size(); n > 0 && !m_turns.empty(); --n) {
-        KlvConnection* connection = m_turns.front();
-        m_turns.pop_front();
+    if (!std::exchange(m_roundAsked, false))
+        return;
+    // Turns for a slice of time (at least one), then the events that came in meanwhile.
+    const QDeadlineTimer slice(SliceTime);
+    m_serving = true;
+    bool served = false;
+    while ((!m_fresh.empty() || !m_turns.empty()) && !(served && slice.hasExpired())) {
+        std::deque<KlvConnection*>& queue = m_fresh.empty() ? m_turns : m_fresh;
+        KlvConnection* connection = queue.front();
+        queue.pop_front();
         connection->takeTurn();
+        served = true;
     }
-    if (!m_turns.empty() && !m_round.isActive())
-        m_round.start();
+    m_serving = false;
+    if (!m_fresh.empty() || !m_turns.empty())
+        askForRound();
 }
 
 void KlvServerWorker::addHeld(qint64 bytes)

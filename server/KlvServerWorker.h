@@ -3,6 +3,7 @@
 #include "KlvCommandTable.h"
 #include "KlvErpData.h"
 #include "KlvLockTable.h"
+#include "KlvMemoryAccount.h"
 #include "KlvServer.h"
 #include "KlvUserDirectory.h"
 
@@ -47,7 +48,12 @@ public:
 
     // Turns: a connection with something to do asks for one; the connections that asked take
     // theirs in the order they asked, each doing a piece of its work, and the server's other
-    // events (input, new connections) are seen between rounds.
+    // events (input, new connections) are seen after every slice of turns (a quarter of a
+    // millisecond, and the turn then under way). A connection whose client sent a line when it
+    // had no answer under way takes its turns before those whose answers go on, for the first
+    // milliseconds of the work (KlvConnection::goesFirst), so a client that asks for little
+    // waits for no more than the turn under way; the others take theirs in turn, each once
+    // before any again.
     void schedule(KlvConnection* connection);
     void unschedule(KlvConnection* connection);
 
@@ -60,6 +66,9 @@ public:
     // Input of all connections not yet cut into lines, in bytes.
     void addUnfinished(qint64 bytes) { m_unfinished += bytes; }
     qint64 unfinishedTotal() const { return m_unfinished; }
+    // What the open selections of all connections hold (each connection's account is part of
+    // it).
+    const std::shared_ptr<KlvMemoryAccount>& selectionTotal() const { return m_selectionTotal; }
 
 private:
     void onNewConnection();
@@ -67,6 +76,7 @@ private:
     void pauseAccepting();
     void resumeAccepting();
     void onFinished(KlvConnection* connection);
+    void askForRound();
     void serveRound();
 
     KlvServerOptions m_options;
@@ -79,11 +89,14 @@ private:
     KlvCommandTable m_commands;
     QList<KlvConnection*> m_connections;
     QList<KlvConnection*> m_waiters;
-    std::deque<KlvConnection*> m_turns; // connections that asked for a turn, in order
-    QTimer m_round;
+    std::deque<KlvConnection*> m_fresh; // those that go first, in order
+    std::deque<KlvConnection*> m_turns; // the others that asked for a turn, in order
+    bool m_serving = false;             // turns are being taken
+    bool m_roundAsked = false;          // serveRound() is on its way
     QList<KlvConnection*> m_roomWaiters;
     qint64 m_held = 0;
     qint64 m_unfinished = 0;
+    std::shared_ptr<KlvMemoryAccount> m_selectionTotal;
     QTimer m_acceptRetry; // accepting paused: no descriptor was free
     bool m_acceptPaused = false;
     // Descriptors held back while the server accepts, given up to the process when the

@@ -1,233 +1,23 @@
 // The stand-in server beside clients that behave badly: one answer of any size that is never
-// read, two hundred clients that send queries and read nothing, many lines that never end,
-// and more connections than the process has descriptors. A client that behaves is answered
-// within a second throughout, and the server's memory, measured from its own process, stays
+// read, two hundred clients that send queries and read nothing, lines sent far ahead of their
+// answers, many lines that never end, and more connections than the process has descriptors.
+// A client that behaves is answered within a second throughout (and one that had not read
+// until then, once it reads), and the server's memory, measured from its own process, stays
 // within a stated bound.
 //
 // The server runs in a child process (this program again, running only the test at hand), so
 // that its memory and its descriptor limit are its own.
-#include "ChildRun.h"
 #include "KlvFloodClient.h"
-#include "KlvLineClient.h"
-#include "KlvServer.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QThread>
+#include "fairness_support.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
-using namespace Qt::StringLiterals;
-
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
-
-// What a client that behaves may wait for an answer: a second (more under the sanitizers,
-// which make everything several times slower).
-constexpr int AnsweredWithinMs = Sanitized ? 3000 : 1000;
-constexpr char ServeVariable[] = "KLV_FAIRNESS_SERVE";
-constexpr int MiB = 1024 * 1024;
-
-// Options of the child's server, as "name=value,..." in the child's environment.
-QString optionsText(const KlvServerOptions& o)
-{
-    return u"rows=%1,held=%2,unsent=%3,unfinished=%4,idle=%5"_s.arg(o.generatedRows)
-        .arg(o.maxHeldTotal)
-        .arg(o.maxUnsentAnswers)
-        .arg(o.maxUnfinishedTotal)
-        .arg(o.unfinishedLineTimeoutMs);
-}
-
-KlvServerOptions parseOptions(const QString& text)
-{
-    KlvServerOptions o;
-    o.recordReceived = false;
-    for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
-        const QString name = item.section(u'=', 0, 0);
-        const qint64 value = item.section(u'=', 1).toLongLong();
-        if (name == u"rows")
-            o.generatedRows = int(value);
-        else if (name == u"held")
-            o.maxHeldTotal = value;
-        else if (name == u"unsent")
-            o.maxUnsentAnswers = value;
-        else if (name == u"unfinished")
-            o.maxUnfinishedTotal = value;
-        else if (name == u"idle")
-            o.unfinishedLineTimeoutMs = int(value);
-    }
-    return o;
-}
-
-// In the child: serves until the parent closes the standard input. True when this is the
-// child (the test body then ends).
-bool servedAsChild()
-{
-    if (!qEnvironmentVariableIsSet(ServeVariable))
-        return false;
-    KlvServer server(parseOptions(qEnvironmentVariable(ServeVariable)));
-    if (!server.start()) {
-        std::fprintf(stderr, "server: %s\n", qPrintable(server.errorString()));
-        return true;
-    }
-    std::printf("\nserving on %u\n", unsigned(server.port()));
-    std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
-    return true;
-}
-
-// The value of a line of /proc/<pid>/status in KiB ("VmHWM", "VmRSS").
-long statusKib(qint64 pid, const char* key)
-{
-    QFile file(u"/proc/%1/status"_s.arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-// Processor time the process used, in milliseconds.
-qint64 cpuMs(qint64 pid)
-{
-    QFile file(u"/proc/%1/stat"_s.arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = file.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const long tick = sysconf(_SC_CLK_TCK);
-    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * 1000 / tick;
-}
-
-// The server in a child process of its own.
-class ServerChild
-{
-public:
-    ~ServerChild()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    // fileLimit > 0: the child's descriptor limit.
-    bool start(const KlvServerOptions& options, int fileLimit = 0)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(ServeVariable), optionsText(options));
-        // Freed memory leaves the sanitizers' quarantine soon, so that what they keep back is
-        // not counted as the server's.
-        if (env.contains(u"ASAN_OPTIONS"_s))
-            env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":quarantine_size_mb=1"_s);
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (fileLimit > 0) {
-            m_process.setChildProcessModifier([fileLimit] {
-                const rlimit limit{rlim_t(fileLimit), rlim_t(fileLimit)};
-                setrlimit(RLIMIT_NOFILE, &limit);
-            });
-        }
-        m_process.start(QCoreApplication::applicationFilePath(), ChildRun::currentGoogleTest());
-        if (!m_process.waitForStarted())
-            return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 20000) {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith("serving on ")) {
-                    m_port = quint16(line.mid(11).toUInt());
-                    m_baseKib = statusKib(pid(), "VmRSS");
-                    return m_port != 0;
-                }
-            }
-            if (!m_process.waitForReadyRead(1000) && m_process.state() != QProcess::Running)
-                return false;
-        }
-        return false;
-    }
-    quint16 port() const { return m_port; }
-    qint64 pid() const { return m_process.processId(); }
-    // The most memory the server held since it started, and what it held once it served.
-    long peakKib() const { return statusKib(pid(), "VmHWM"); }
-    long baseKib() const { return m_baseKib; }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-    long m_baseKib = 0;
-};
-
-// A client that behaves: it logs on and asks, now and then, for as long as the test goes on;
-// every answer must come within the bound. The slowest is told.
-class Probe
-{
-public:
-    bool logOn(quint16 port)
-    {
-        return m_client.connectTo(port, AnsweredWithinMs) &&
-               m_client.logOn(u"100"_s, u"admin"_s, u"secret"_s, AnsweredWithinMs);
-    }
-    // Asks every interval for ms; false at the first answer late or wrong.
-    bool askFor(int ms, int intervalMs = 20)
-    {
-        QElapsedTimer total;
-        total.start();
-        do {
-            QElapsedTimer one;
-            one.start();
-            const QStringList answer =
-                m_client.request(u"EXQ|0|1:1,nummer=10007|nummer,name|200|0||||0|0"_s, AnsweredWithinMs + 1000);
-            m_slowestMs = qMax(m_slowestMs, one.elapsed());
-            if (answer.value(1) != u"D|0|10007|Schmidt KG"_s || one.elapsed() > AnsweredWithinMs) {
-                m_failure = answer.join(u" / "_s);
-                return false;
-            }
-            ++m_answers;
-            QThread::msleep(intervalMs);
-        } while (total.elapsed() < ms);
-        return true;
-    }
-    qint64 slowestMs() const { return m_slowestMs; }
-    int answers() const { return m_answers; }
-    std::string failure() const { return m_failure.toStdString(); }
-
-private:
-    KlvLineClient m_client;
-    qint64 m_slowestMs = 0;
-    int m_answers = 0;
-    QString m_failure;
-};
-
-} // namespace
+using namespace Fairness;
 
 TEST(ServerFairness, OneHugeAnswerNeverReadIsMadeOnlyAsFarAsItsBoundAndHoldsUpNoOne)
 {
@@ -307,6 +97,113 @@ TEST(ServerFairness, TwoHundredClientsThatSendQueriesAndReadNothingHoldUpNoOneAn
         << received.left(100).data();
 }
 
+TEST(ServerFairness, AClientThatHasReadEverythingIsAnsweredWhateverTheOthersHold)
+{
+    if (servedAsChild())
+        return;
+    constexpr int Clients = 64;
+    constexpr int Queries = 20;
+    KlvServerOptions options;
+    options.generatedRows = 2000;
+    options.maxUnsentAnswers = MiB;
+    options.maxHeldTotal = 2 * MiB;
+    ServerChild server;
+    ASSERT_TRUE(server.start(options));
+    Probe probe;
+    ASSERT_TRUE(probe.logOn(server.port()));
+
+    // Each asks twenty times for the 2,000 generated records (150 KB an answer) and reads
+    // nothing: each could hold its own bound, together thirty-two times the total.
+    const QByteArray query = "EXQ|0|90:1||2000|0||||0|0\r\n";
+    std::vector<std::unique_ptr<KlvFloodClient>> floods;
+    for (int i = 0; i < Clients; ++i) {
+        floods.push_back(std::make_unique<KlvFloodClient>());
+        ASSERT_TRUE(floods.back()->connectTo(server.port())) << i;
+        floods.back()->queue(KlvFloodClient::logOnLines() + query.repeated(Queries));
+    }
+    {
+        KlvFloodPusher pusher(floods);
+        EXPECT_TRUE(probe.askFor(300)) << probe.failure();
+        EXPECT_TRUE(waitUntilQuiet(server.pid(), 60000));
+    }
+    // The total, and for each a piece and what it reads ahead: not each one's own bound.
+    const long grownKib = server.peakKib() - server.baseKib();
+    EXPECT_LT(grownKib, 32 * 1024) << "peak " << server.peakKib() << " KiB";
+
+    // A client that reads is answered in full: an answer of several lines, and two asked in
+    // one write.
+    KlvLineClient fresh;
+    ASSERT_TRUE(fresh.connectTo(server.port(), AnsweredWithinMs));
+    ASSERT_TRUE(fresh.logOn(u"100"_s, u"admin"_s, u"secret"_s, AnsweredWithinMs));
+    EXPECT_EQ(fresh.request(u"SHO|0|LANG|0"_s, AnsweredWithinMs),
+              (QStringList{u"BOD|0|SHO|1"_s, u"D|0|LANG|D"_s, u"EOD|0|SHO|1|1"_s}));
+    fresh.sendRaw("SHO|0|LANG|0\r\nSHO|0|MANDNAME|0\r\n");
+    EXPECT_EQ(fresh.readAnswer(AnsweredWithinMs).value(1), u"D|0|LANG|D"_s);
+    EXPECT_EQ(fresh.readAnswer(AnsweredWithinMs).value(1), u"D|0|MANDNAME|100"_s);
+
+    // One that did not read begins to: every answer comes, whole and in order, while the
+    // others still hold the total.
+    KlvFloodClient& reader = *floods.front();
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray received = reader.received();
+    while (received.count("EOD|0|EXQ|2000|1\r\n") < Queries && timer.elapsed() < 60000) {
+        QThread::msleep(5);
+        received = reader.received();
+    }
+    EXPECT_EQ(received.count("EOD|0|EXQ|2000|1\r\n"), Queries);
+    EXPECT_EQ(received.count("\r\nD|0|"), Queries * 2000);
+    EXPECT_TRUE(received.endsWith("D|0|2000|M0002000|Messwert 2000|Berlin|13.12.2005|8380,00|0|1|A|10081\r\n"
+                                  "EOD|0|EXQ|2000|1\r\n"))
+        << received.right(200).data();
+    EXPECT_TRUE(probe.askFor(100)) << probe.failure();
+}
+
+TEST(ServerFairness, LinesSentFarAheadOfTheirAnswersAreHeldToTheirBound)
+{
+    if (servedAsChild())
+        return;
+    constexpr int Lines = 40000;
+    KlvServerOptions options;
+    options.maxUnsentAnswers = MiB;
+    options.maxHeldTotal = 48 * MiB;
+    ServerChild server;
+    ASSERT_TRUE(server.start(options));
+    Probe probe;
+    ASSERT_TRUE(probe.logOn(server.port()));
+
+    // Behind an answer that takes two seconds, 40 MB of lines, and nothing read: what waits
+    // beyond the connection's bound stays in the system's buffers, where TCP holds the client.
+    // Beside it 16 million empty lines, which are counted by what keeping them costs.
+    std::vector<std::unique_ptr<KlvFloodClient>> floods;
+    for (int i = 0; i < 2; ++i) {
+        floods.push_back(std::make_unique<KlvFloodClient>());
+        ASSERT_TRUE(floods.back()->connectTo(server.port()));
+        floods.back()->queue(KlvFloodClient::logOnLines() + "XSH|0|sleep 2000|0|0\r\n");
+    }
+    KlvFloodClient& flood = *floods.front();
+    flood.queue(QByteArray("SET|0|CONTEXT|" + QByteArray(1000, 'c') + "\r\n").repeated(Lines));
+    floods.back()->queue(QByteArray(16 * MiB, '\n'));
+    {
+        KlvFloodPusher pusher(floods);
+        EXPECT_TRUE(probe.askFor(1200)) << probe.failure();
+    }
+    const long grownKib = server.peakKib() - server.baseKib();
+    EXPECT_LT(grownKib, 16 * 1024) << "peak " << server.peakKib() << " KiB";
+
+    // Once the slow answer is done, every line is answered, in order.
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray received;
+    while (received.count("ACK|0\r\n") < Lines + 2 && timer.elapsed() < 60000) {
+        flood.push();
+        QThread::msleep(5);
+        received = flood.received();
+    }
+    EXPECT_EQ(received.count("ACK|0\r\n"), Lines + 2);
+    EXPECT_TRUE(received.contains("ACK|0\r\nACK|0\r\nBOD|0|XSH|1\r\nD|0|0\r\nEOD|0|XSH|1|1\r\nACK|0\r\n"));
+}
+
 TEST(ServerFairness, LinesThatDoNotEndAreBoundedTogetherAndWaitedForOnlySoLong)
 {
     if (servedAsChild())
@@ -354,8 +251,12 @@ TEST(ServerFairness, OutOfDescriptorsTheServerWaitsQuietlyAndAcceptsAgainWhenOne
 {
     if (servedAsChild())
         return;
+    // It tries again only when a connection ends: what it keeps free it keeps from the moment
+    // it stops accepting.
+    KlvServerOptions options;
+    options.acceptRetryMs = 600000;
     ServerChild server;
-    ASSERT_TRUE(server.start({}, 64));
+    ASSERT_TRUE(server.start(options, 64));
     Probe probe;
     ASSERT_TRUE(probe.logOn(server.port()));
 

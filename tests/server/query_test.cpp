@@ -164,6 +164,69 @@ TEST_F(Query, breakDropsTheRestAndTheQueryCanStartAgain)
     EXPECT_EQ(client.request(u"GNR|"_s + again.tid).value(0).section(u'|', 0, 0), u"NAK");
 }
 
+TEST_F(QueryOfHalfAMillion, aBreakEndsABlockAtItsNextPieceAndTheClientStaysInStep)
+{
+    // A block of 400,000 records (30 MB), broken off after its first hundred: the rest of it
+    // is not made, the refusal ends the answer with the block's tid, and the selection is gone.
+    client.sendLine(exq(u"90:1"_s, u"nummer,name"_s, 400000));
+    ASSERT_EQ(client.readLine(), u"BOD|500001|EXQ|500001"_s);
+    for (int i = 1; i <= 100; ++i)
+        ASSERT_EQ(client.readLine().section(u'|', 0, 2), u"D|500001|%1"_s.arg(i));
+    client.sendLine(u"BRQ|0"_s);
+    int records = 100;
+    QString line;
+    while ((line = client.readLine(15000)).startsWith(u"D|500001|"_s))
+        ++records;
+    EXPECT_EQ(line, u"NAK|500001|Request \"EXQ\" broken off by BRQ|1011|"_s);
+    EXPECT_LT(records, 200000);
+    EXPECT_EQ(client.request(u"GNR|500001"_s).value(0).section(u'|', 3, 3), u"1107"_s);
+    EXPECT_EQ(client.request(u"SHO|0|LANG|0"_s).value(1), u"D|0|LANG|D"_s);
+
+    // A further block of a selection is broken by a break of its own tid, the same way.
+    ASSERT_EQ(client.request(exq(u"90:1"_s, u"nummer"_s, 100000), 30000).size(), 100002);
+    client.sendLine(u"GNR|500002"_s);
+    ASSERT_EQ(client.readLine(), u"BOD|500002|EXQ|500001"_s);
+    for (int i = 1; i <= 100; ++i)
+        ASSERT_EQ(client.readLine(), u"D|500002|%1"_s.arg(100000 + i));
+    client.sendLine(u"BRQ|500002"_s);
+    records = 100;
+    while ((line = client.readLine(15000)).startsWith(u"D|500002|"_s))
+        ++records;
+    EXPECT_EQ(line, u"NAK|500002|Request \"GNR\" broken off by BRQ|1011|"_s);
+    EXPECT_LT(records, 100000);
+    EXPECT_EQ(client.request(u"GNR|500002"_s).value(0).section(u'|', 3, 3), u"1107"_s);
+}
+
+TEST_F(Query, manyRecordsSortedOverSeveralStepsKeepTheOrderOfEqualKeys)
+{
+    // 3,000 generated records by city: the cities repeat, and records of one city keep their
+    // order of number, whichever way the cities go; a second key orders within a city.
+    for (const QString& direction : {u"vorw"_s, u"rueckw"_s}) {
+        int total = 0;
+        int blocks = 0;
+        const QList<QStringList> rows =
+            readAll(u"90:1,@ordnung=ort."_s + direction, u"ort,nummer"_s, 1000, &total, &blocks);
+        ASSERT_EQ(rows.size(), 3000) << qPrintable(direction);
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const int c = rows.at(i - 1).value(0).compare(rows.at(i).value(0), Qt::CaseInsensitive);
+            ASSERT_TRUE(direction == u"vorw" ? c <= 0 : c >= 0) << i;
+            if (c == 0) {
+                ASSERT_LT(rows.at(i - 1).value(1).toInt(), rows.at(i).value(1).toInt()) << i;
+            }
+        }
+    }
+    int total = 0;
+    int blocks = 0;
+    const QList<QStringList> rows =
+        readAll(u"90:1,@ordnung=ort.vorw,nummer.rueckw"_s, u"ort,nummer"_s, 1000, &total, &blocks);
+    ASSERT_EQ(rows.size(), 3000);
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        if (rows.at(i - 1).value(0) == rows.at(i).value(0)) {
+            ASSERT_GT(rows.at(i - 1).value(1).toInt(), rows.at(i).value(1).toInt()) << i;
+        }
+    }
+}
+
 TEST_F(Query, sortByKeyByFieldsAndDirection)
 {
     // Key "ort": city, then name.

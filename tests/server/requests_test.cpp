@@ -46,6 +46,38 @@ TEST_F(ServerRequests, BreakCutsASlowAnswerShortAndTheNextRequestIsServed)
               (QStringList{u"XSH|0|sleep 60000|0|0"_s, u"BRQ|0"_s, u"SHO|0|LANG|0"_s}));
 }
 
+TEST_F(ServerRequests, ABreakEndsOnlyTheRequestOfItsTransaction)
+{
+    // An idle query's break and an editor's leave the session's shell command running; they
+    // end what they name (the query's open selection) once it has its answer.
+    ASSERT_EQ(client.request(u"EXQ|0|2:1|nummer|5|0||||0|0"_s).value(0), u"BOD|500001|EXQ|260"_s);
+    client.sendLine(u"XSH|0|sleep 300|0|0"_s);
+    ASSERT_TRUE(server().waitForReceived(4));
+    client.sendLine(u"BRQ|500001"_s);
+    client.sendLine(u"BRQ|101"_s);
+    EXPECT_EQ(client.readAnswer(), (QStringList{u"BOD|0|XSH|1"_s, u"D|0|0"_s, u"EOD|0|XSH|1|1"_s}));
+    EXPECT_EQ(client.request(u"GNR|500001"_s).value(0).section(u'|', 3, 3), u"1107"_s);
+    EXPECT_EQ(server().receivedLines().mid(3, 3),
+              (QStringList{u"XSH|0|sleep 300|0|0"_s, u"BRQ|500001"_s, u"BRQ|101"_s}));
+
+    // A request with a transaction of its own is ended by a break of that id or of the
+    // session ("0"), not by another's.
+    server().setScript([](int, const QString& line, bool, KlvScriptReply& reply) {
+        if (!line.startsWith(u"GTS|101|"_s))
+            return false;
+        reply.delay(60000);
+        reply.defaultAnswer();
+        return true;
+    });
+    for (const QString& breaking : {u"BRQ|101"_s, u"BRQ|0"_s}) {
+        client.sendLine(u"GTS|101|STATE"_s);
+        client.sendLine(u"BRQ|500001"_s);
+        client.sendLine(breaking);
+        EXPECT_EQ(client.readAnswer(), QStringList{u"NAK|101|Request \"GTS\" broken off by BRQ|1011|"_s});
+        EXPECT_EQ(client.request(u"SHO|0|LANG|0"_s).value(1), u"D|0|LANG|D");
+    }
+}
+
 TEST_F(ServerRequests, ABreakWithNothingRunningGetsNoAnswer)
 {
     client.sendLine(u"BRQ|0"_s);
