@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "LockHolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -344,21 +345,23 @@ TEST_F(IniFileTest, ALockHeldByAnotherProgramIsWaitedForBrieflyAndThenTold)
     EXPECT_EQ(read(target), QByteArray("[A]\r\nk=2\r\n"));
 }
 
-TEST_F(IniFileTest, TwoProgramsSavingThroughALinkAndTheFilesNameKeepBothSaves)
+// The other program saves through otherName and is in the middle of its change (the file read,
+// its value set) when this one saves through target: both saves are kept.
+void expectBothSavesKept(const QString& target, const QString& otherName)
 {
-    const QString target = write("[A]\r\n");
-    const QString link = dir.filePath(u"link.ini"_s);
-    ASSERT_TRUE(QFile::link(target, link));
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
     int inChange[2];
     int goOn[2];
     ASSERT_EQ(::pipe(inChange), 0);
     ASSERT_EQ(::pipe(goOn), 0);
-    // The other program saves through the link and is in the middle of its change (the file
-    // read, its value set) when this one saves through the file's name.
     const pid_t other = ::fork();
     ASSERT_GE(other, 0);
     if (other == 0) {
-        const bool saved = IniFile::Update(link, [&](IniFile& file) {
+        const bool saved = IniFile::Update(otherName, [&](IniFile& file) {
             file.setValue(u"A"_s, u"other"_s, u"1"_s);
             if (::write(inChange[1], "C", 1) != 1)
                 ::_exit(3);
@@ -382,7 +385,31 @@ TEST_F(IniFileTest, TwoProgramsSavingThroughALinkAndTheFilesNameKeepBothSaves)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(waited);
     EXPECT_EQ(read(target), QByteArray("[A]\r\nother=1\r\nthis=2\r\n"));
-    EXPECT_TRUE(isLink(link));
+    EXPECT_EQ(read(otherName), read(target));
     for (int fd : {inChange[0], inChange[1], goOn[0], goOn[1]})
         ::close(fd);
+}
+
+TEST_F(IniFileTest, TwoProgramsSavingThroughALinkAndTheFilesNameKeepBothSaves)
+{
+    const QString target = write("[A]\r\n");
+    const QString link = dir.filePath(u"link.ini"_s);
+    ASSERT_TRUE(QFile::link(target, link));
+    expectBothSavesKept(target, link);
+    EXPECT_TRUE(isLink(link));
+}
+
+// A second name in another folder has a lock file of its own there; the file itself is the
+// lock both savers meet at.
+TEST_F(IniFileTest, TwoProgramsSavingThroughTwoNamesOfOneFileInTwoFoldersKeepBothSaves)
+{
+    const QString target = write("[A]\r\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"elsewhere"_s));
+    const QString secondName = dir.filePath(u"elsewhere/second.ini"_s);
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(secondName).constData()), 0);
+    ASSERT_NE(IniFile::LockFileName(secondName), IniFile::LockFileName(target));
+    expectBothSavesKept(target, secondName);
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 2u);
 }

@@ -4,6 +4,7 @@
 #include "UserFile.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSet>
@@ -11,6 +12,10 @@
 #include <QThread>
 
 #include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -61,12 +66,12 @@ IniFile::LineKind kindOf(const QString& line, QString* name)
     return IniFile::LineKind::Entry;
 }
 
-// Takes the lock, waiting a moment for another program that holds it; false only when that
-// program still holds it then. A lock that cannot be made at all (a folder that cannot be
-// written) is no reason to stop: the write itself then fails and tells why.
-bool takeLock(QLockFile& lock)
+// Waits up to lockWaitMs for try_ to succeed, telling the listener while it waits; whether it
+// did.
+template <typename Try>
+bool waitFor(const Try& try_)
 {
-    if (lock.tryLock(0) || lock.error() != QLockFile::LockFailedError)
+    if (try_())
         return true;
     const std::function<void(bool)> listener = lockWaitListener();
     if (listener)
@@ -76,12 +81,65 @@ bool takeLock(QLockFile& lock)
     bool taken = false;
     while (!taken && waited.elapsed() < lockWaitMs) {
         QThread::msleep(20);
-        taken = lock.tryLock(0) || lock.error() != QLockFile::LockFailedError;
+        taken = try_();
     }
     if (listener)
         listener(false);
     return taken;
 }
+
+QString lockFileName(const QString& realPath)
+{
+    const QFileInfo info(realPath);
+    return info.absolutePath() + u"/."_s + info.fileName() + u".lock"_s;
+}
+
+// Takes the lock, waiting a moment for another program that holds it; false only when that
+// program still holds it then. A lock that cannot be made at all (a folder that cannot be
+// written) is no reason to stop: the write itself then fails and tells why.
+bool takeLock(QLockFile& lock)
+{
+    return waitFor([&lock] { return lock.tryLock(0) || lock.error() != QLockFile::LockFailedError; });
+}
+
+// The lock a file holds on itself while it is changed: a write lock on its open file (an open
+// file description lock, which neither the readers' nor the in-place writer's flock() meets).
+// A lock file beside a name does not serve a file with a second name (a hard link, perhaps in
+// another folder, has a lock file of its own), nor a file whose folder takes no lock file; such
+// a file is locked here as well, so that programs saving it through any name take turns.
+class OwnLock
+{
+public:
+    ~OwnLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // False only when another program holds the lock for longer than lockWaitMs. A file that
+    // is not there, not a regular file or not writable by this user has no such lock to take
+    // (its save makes it anew or fails and says why).
+    bool take(const QString& realPath, bool lockFileMade)
+    {
+        const QByteArray name = QFile::encodeName(realPath);
+        struct stat info = {};
+        if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_nlink < 2 && lockFileMade))
+            return true;
+        m_fd = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (m_fd < 0)
+            return true;
+        if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
+            return true;
+        return waitFor([this] {
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            return ::fcntl(m_fd, F_OFD_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES && errno != EINTR);
+        });
+    }
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace
 
@@ -245,8 +303,7 @@ bool IniFile::save()
 
 QString IniFile::LockFileName(const QString& path)
 {
-    const QFileInfo info(UserFile::RealPath(path));
-    return info.absolutePath() + u"/."_s + info.fileName() + u".lock"_s;
+    return lockFileName(UserFile::RealPath(path));
 }
 
 int IniFile::LockWaitMs()
@@ -279,8 +336,12 @@ bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>&
     };
     if (path.isEmpty())
         return fail(UserFileError::Of(UserFileError::Kind::Refused, u"No file name"_s));
-    QLockFile lock(LockFileName(path));
+    const QString realPath = UserFile::RealPath(path);
+    QLockFile lock(lockFileName(realPath));
     if (!takeLock(lock))
+        return fail(UserFileError::Of(UserFileError::Kind::Busy));
+    OwnLock ownLock;
+    if (!ownLock.take(realPath, lock.isLocked()))
         return fail(UserFileError::Of(UserFileError::Kind::Busy));
     IniFile file(path);
     if (!file.load() && file.loadFailed())

@@ -95,8 +95,10 @@ public:
     // after the other each see what the one before wrote. A missing file reads as empty; a
     // file that cannot be read is not written. False, with the reason in error, when the
     // file cannot be read or written, the change refuses (its reason is the file's error()),
-    // or another program holds the lock for longer than LockWaitMs() (Kind::Busy). saved, when
-    // given, is called with the file as written, while the lock is still held.
+    // or another program holds the lock for longer than LockWaitMs() (Kind::Busy). A file with
+    // a second name, or in a folder that takes no lock file, is locked on itself as well (a
+    // write lock on its open file), so that savers through any of its names take turns.
+    // saved, when given, is called with the file as written, while the lock is still held.
     static bool Update(const QString& path, const std::function<Change(IniFile&)>& change,
                        UserFileError* error = nullptr, const std::function<void(const IniFile&)>& saved = {});
 
