@@ -42,28 +42,6 @@ private:
     int m_fd;
 };
 
-bool writeAll(int fd, QByteArrayView content)
-{
-    const char* data = content.data();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            // A write that takes nothing and names no error: count it as a full disk.
-            errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
 bool inGroup(gid_t group)
 {
     if (group == ::getegid())
@@ -104,24 +82,28 @@ QString followLinks(const QString& path)
     return current;
 }
 
-bool writeAllAt(int fd, QByteArrayView content, off_t offset)
+// Writes content whole, at offset or (offset < 0) where the file stands; false with errno set
+// when it cannot.
+bool writeAll(int fd, QByteArrayView content, off_t offset = -1)
 {
     const char* data = content.data();
     qsizetype left = content.size();
     while (left > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(left), offset);
+        const ssize_t n = offset < 0 ? ::write(fd, data, size_t(left)) : ::pwrite(fd, data, size_t(left), offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
         if (n == 0) {
+            // A write that takes nothing and names no error: count it as a full disk.
             errno = ENOSPC;
             return false;
         }
         data += n;
         left -= n;
-        offset += n;
+        if (offset >= 0)
+            offset += n;
     }
     return true;
 }
@@ -173,7 +155,7 @@ bool copyContent(int from, int to)
         }
         if (n == 0)
             return true;
-        if (!writeAllAt(to, QByteArrayView(buffer, n), out))
+        if (!writeAll(to, QByteArrayView(buffer, n), out))
             return false;
         in += n;
         out += n;
@@ -390,7 +372,7 @@ UserFileError writeInPlace(const QString& target, QByteArrayView content)
         removeCopy(copy);
         ::fremovexattr(fd.get(), copyMark);
     };
-    if (!writeAllAt(fd.get(), content, 0) || ::ftruncate(fd.get(), off_t(content.size())) != 0 ||
+    if (!writeAll(fd.get(), content, 0) || ::ftruncate(fd.get(), off_t(content.size())) != 0 ||
         (::fsync(fd.get()) != 0 && errno != EINVAL)) {
         const int why = errno;
         // Where even the old content cannot be put back, the copy stays: it is what the file
