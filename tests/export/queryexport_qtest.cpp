@@ -82,6 +82,25 @@ class QueryExportTest : public QueryWindowTest
         return QueryExportHandoff::ShowExportDialog(source, kind, shownRows);
     }
 
+    // The result list's own menu, as the user reaches it: a right click on its first row, then
+    // Export, then the export named action; the export dialog it opens, or null.
+    ExportDialog* exportFromResultListMenu(const QString& action)
+    {
+        ResultListView* list = form->datenListe();
+        UserInput::rightClick(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+        QMenu* popup = viewer.window->menus().menu(u"DatenlisteMenue"_s);
+        if (!QTest::qWaitFor([popup] { return popup->isVisible(); }, 2000))
+            return nullptr;
+        QMenu* exports = viewer.window->menus().menu(u"DatenExportierenMenue"_s);
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(exports->menuAction()).center());
+        if (!QTest::qWaitFor([exports] { return exports->isVisible(); }, 2000))
+            return nullptr;
+        QTest::mouseClick(exports, Qt::LeftButton, {},
+                          exports->actionGeometry(viewer.window->menus().action(action)).center());
+        ExportDialog* dialog = ExportDialog::DefaultInstance();
+        return QTest::qWaitFor([dialog] { return dialog->isVisible(); }, 2000) ? dialog : nullptr;
+    }
+
 private Q_SLOTS:
     void init() { QVERIFY(logOn()); }
     void cleanup()
@@ -286,18 +305,9 @@ private Q_SLOTS:
         QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, to);
         QCOMPARE(data->columnPosition(ort), 0);
 
-        // The result list's own menu: a right click on a row, then Export, then HTML.
-        UserInput::rightClick(data->viewport(), data->visualRect(data->model()->index(0, 0)).center());
-        QMenu* popup = viewer.window->menus().menu(u"DatenlisteMenue"_s);
-        QVERIFY(QTest::qWaitFor([popup] { return popup->isVisible(); }, 2000));
-        QMenu* exports = viewer.window->menus().menu(u"DatenExportierenMenue"_s);
-        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(exports->menuAction()).center());
-        QVERIFY(QTest::qWaitFor([exports] { return exports->isVisible(); }, 2000));
-        QTest::mouseClick(
-            exports, Qt::LeftButton, {},
-            exports->actionGeometry(viewer.window->menus().action(u"DatenExportierenHTMLMenue"_s)).center());
-        ExportDialog* dialog = ExportDialog::DefaultInstance();
-        QVERIFY(QTest::qWaitFor([dialog] { return dialog->isVisible(); }, 2000));
+        // The result list's own menu: Export, then HTML.
+        ExportDialog* dialog = exportFromResultListMenu(u"DatenExportierenHTMLMenue"_s);
+        QVERIFY(dialog);
         QCOMPARE(exportFields(dialog), (QStringList{u"ort"_s, u"nummer"_s, u"name"_s}));
         type(dialog, u"HTMLDateiName"_s, path(u"shown.html"_s));
         clickButton(dialog, u"StartButton"_s);
@@ -366,18 +376,8 @@ private Q_SLOTS:
 
         // Result list > Export > Text file.
         const auto exportShownRows = [this](const QString& file) {
-            ResultListView* list = form->datenListe();
-            UserInput::rightClick(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
-            QMenu* popup = viewer.window->menus().menu(u"DatenlisteMenue"_s);
-            QVERIFY(QTest::qWaitFor([popup] { return popup->isVisible(); }, 2000));
-            QMenu* exports = viewer.window->menus().menu(u"DatenExportierenMenue"_s);
-            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(exports->menuAction()).center());
-            QVERIFY(QTest::qWaitFor([exports] { return exports->isVisible(); }, 2000));
-            QTest::mouseClick(
-                exports, Qt::LeftButton, {},
-                exports->actionGeometry(viewer.window->menus().action(u"DatenExportierenDateiMenue"_s)).center());
-            ExportDialog* dialog = ExportDialog::DefaultInstance();
-            QVERIFY(QTest::qWaitFor([dialog] { return dialog->isVisible(); }, 2000));
+            ExportDialog* dialog = exportFromResultListMenu(u"DatenExportierenDateiMenue"_s);
+            QVERIFY(dialog);
             type(dialog, u"ExportDateiName"_s, path(file));
             clickButton(dialog, u"StartButton"_s);
             QVERIFY(exportEnded());
