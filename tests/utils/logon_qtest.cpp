@@ -101,6 +101,29 @@ class LogonTest : public QObject
         return logon.GetKLVLogonInfoUser(app(), a.host, a.port, a.mandant, a.user, a.password, showDialog);
     }
 
+    // The user makes a new connection "C" and saves it; the save is refused with message,
+    // the user cancels the connection dialog and then the logon.
+    void expectNewConnectionRefused(const QString& message)
+    {
+        KLVLogon logon;
+        logon.setLanguage(9);
+        whenShown(u"Logon"_s, [message](QWidget* w) {
+            whenShown(u"ConnectionData"_s, [message](QWidget* d) {
+                whenShown(u"QMessageBox"_s, [message](QWidget* w) {
+                    QCOMPARE(static_cast<QMessageBox*>(w)->text(), message);
+                    whenShown(u"ConnectionData"_s, [](QWidget* again) { click(again, u"AbbruchButton"_s); });
+                    static_cast<QMessageBox*>(w)->accept();
+                });
+                retype(d, u"ConnName"_s, u"C"_s);
+                click(d, u"SpeichernButton"_s);
+            });
+            click(w, u"NeueVerbindung"_s);
+            click(w, u"AbbruchButton"_s);
+        });
+        Args a;
+        QCOMPARE(run(logon, a), KLVLogon::logonAbort);
+    }
+
 private Q_SLOTS:
     void cleanup() { QVERIFY2(finishPendingActs(), "a window the test waited for was not shown"); }
 
@@ -405,24 +428,8 @@ private Q_SLOTS:
         const QString file = ConnectionStore(app()).fileName();
         const QByteArray held = iniContent(app());
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
-        KLVLogon logon;
-        logon.setLanguage(9);
-        whenShown(u"Logon"_s, [file](QWidget* w) {
-            whenShown(u"ConnectionData"_s, [file](QWidget* d) {
-                whenShown(u"QMessageBox"_s, [file](QWidget* w) {
-                    QCOMPARE(static_cast<QMessageBox*>(w)->text(), u"The connection data could not be saved to \""_s +
-                                                                       file + u"\".\nThe file is read-only."_s);
-                    whenShown(u"ConnectionData"_s, [](QWidget* again) { click(again, u"AbbruchButton"_s); });
-                    static_cast<QMessageBox*>(w)->accept();
-                });
-                retype(d, u"ConnName"_s, u"C"_s);
-                click(d, u"SpeichernButton"_s);
-            });
-            click(w, u"NeueVerbindung"_s);
-            click(w, u"AbbruchButton"_s);
-        });
-        Args a;
-        QCOMPARE(run(logon, a), KLVLogon::logonAbort);
+        expectNewConnectionRefused(u"The connection data could not be saved to \""_s + file +
+                                   u"\".\nThe file is read-only."_s);
         QCOMPARE(iniContent(app()), held);
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -444,25 +451,8 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         const auto writable = qScopeGuard(
             [folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
-        KLVLogon logon;
-        logon.setLanguage(9);
-        whenShown(u"Logon"_s, [file, folder](QWidget* w) {
-            whenShown(u"ConnectionData"_s, [file, folder](QWidget* d) {
-                whenShown(u"QMessageBox"_s, [file, folder](QWidget* w) {
-                    QCOMPARE(static_cast<QMessageBox*>(w)->text(), u"The connection data could not be saved to \""_s +
-                                                                       file + u"\".\nThe folder "_s + folder +
-                                                                       u" is not writable."_s);
-                    whenShown(u"ConnectionData"_s, [](QWidget* again) { click(again, u"AbbruchButton"_s); });
-                    static_cast<QMessageBox*>(w)->accept();
-                });
-                retype(d, u"ConnName"_s, u"C"_s);
-                click(d, u"SpeichernButton"_s);
-            });
-            click(w, u"NeueVerbindung"_s);
-            click(w, u"AbbruchButton"_s);
-        });
-        Args a;
-        QCOMPARE(run(logon, a), KLVLogon::logonAbort);
+        expectNewConnectionRefused(u"The connection data could not be saved to \""_s + file + u"\".\nThe folder "_s +
+                                   folder + u" is not writable."_s);
         QVERIFY(!QFile::exists(file));
     }
 
