@@ -64,6 +64,19 @@ QStringList faultsOf(QueryForm* form)
     return faults;
 }
 
+// Two panes of at least 50 pixels in splitter, shown 600 pixels wide; whether it is shown.
+bool showTwoPanes(PaneSplitter& splitter)
+{
+    for (int i = 0; i < 2; ++i) {
+        auto* pane = new QWidget;
+        pane->setMinimumWidth(50);
+        splitter.addWidget(pane);
+    }
+    splitter.resize(600 + splitter.handleWidth(), 100);
+    splitter.show();
+    return QTest::qWaitForWindowExposed(&splitter);
+}
+
 } // namespace
 
 class QueryFormFrameTest : public QueryWindowTest
@@ -171,14 +184,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, shared);
         PaneSplitter splitter(Qt::Horizontal, shared ? PaneSplitter::Change::Shared : PaneSplitter::Change::ToSecond);
-        for (int i = 0; i < 2; ++i) {
-            auto* pane = new QWidget;
-            pane->setMinimumWidth(50);
-            splitter.addWidget(pane);
-        }
-        splitter.resize(600 + splitter.handleWidth(), 100);
-        splitter.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+        QVERIFY(showTwoPanes(splitter));
         // The user's choice: the first pane narrow (shared) or wide (the second takes changes).
         const int first = shared ? 100 : 450;
         UserInput::dragSplitter(&splitter, 1, first - splitter.sizes().value(0));
@@ -197,14 +203,7 @@ private Q_SLOTS:
     void aSharedSplitterGivesTheFirstPaneHalfOfEveryChangePixelByPixel()
     {
         PaneSplitter splitter(Qt::Horizontal, PaneSplitter::Change::Shared);
-        for (int i = 0; i < 2; ++i) {
-            auto* pane = new QWidget;
-            pane->setMinimumWidth(50);
-            splitter.addWidget(pane);
-        }
-        splitter.resize(600 + splitter.handleWidth(), 100);
-        splitter.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+        QVERIFY(showTwoPanes(splitter));
         const int first = splitter.sizes().value(0);
         // A window's edge dragged a pixel at a time: half of every change is the first pane's,
         // what a single pixel cannot share adding up.
