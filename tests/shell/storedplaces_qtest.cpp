@@ -203,6 +203,60 @@ private Q_SLOTS:
         SettingsStore::DeleteSetting(App().RegAppName, section);
     }
 
+    // A query window restored (or cascaded) lower than the one the lists' height was chosen
+    // in takes the lists down before the result list, which keeps rows enough to read (half
+    // the height, in so low a window): a height stored that leaves it only its least rows, and
+    // one the user dragged in the maximised window. The height chosen comes back when the
+    // window is maximised again, and is the one stored.
+    void aLowWindowLeavesTheResultListAUsefulShareAndTheListsTheirHeight()
+    {
+        const QString low = QString::number(qRound(Twips::fromPixelsY(435)));
+        const QString narrow = QString::number(qRound(Twips::fromPixelsX(570)));
+        // The height the lists and the result list share in the low window, and what the
+        // result list needs at least.
+        QVERIFY(firstRunThenClose());
+        storePlace(QuerySection, u"300"_s, u"300"_s, narrow, low);
+        store(QuerySection, u"WindowState"_s, u"0"_s);
+        QVERIFY(logOnAgain());
+        frameOf(form)->showNormal();
+        QTRY_COMPARE(frameOf(form)->height(), 435);
+        const QList<int> shared = form->listsAndResults()->sizes();
+        const int total = shared.value(0) + shared.value(1);
+        const int least = form->resultPane()->minimumHeight();
+        QVERIFY(closeViewer());
+
+        const auto expectUsefulShare = [this, total](int lists) {
+            const QList<int> sizes = form->listsAndResults()->sizes();
+            QCOMPARE(sizes.value(0) + sizes.value(1), total);
+            QVERIFY2(
+                sizes.value(1) >= total / 2,
+                qPrintable(u"lists %1 of %2, the result list %3"_s.arg(lists).arg(sizes.value(0)).arg(sizes.value(1))));
+        };
+        // Stored: all but the result list's least height.
+        const int chosen = total - least;
+        store(QuerySection, u"TableListHeight"_s, QString::number(qRound(Twips::fromPixelsY(chosen))));
+        storePlace(QuerySection, u"300"_s, u"300"_s, narrow, low);
+        QVERIFY(logOnAgain());
+        QMdiSubWindow* sub = frameOf(form);
+        sub->showNormal();
+        QTRY_COMPARE(sub->height(), 435);
+        expectUsefulShare(chosen);
+        sub->showMaximized();
+        QTRY_COMPARE(form->listsAndResults()->sizes().value(0), chosen);
+
+        // Dragged in the maximised window, the result list left many rows.
+        const int dragged = 300;
+        UserInput::dragSplitter(form->listsAndResults(), 1, dragged - form->listsAndResults()->sizes().value(0));
+        QCOMPARE(form->listsAndResults()->sizes().value(0), dragged);
+        sub->showNormal();
+        QTRY_COMPARE(sub->height(), 435);
+        expectUsefulShare(dragged);
+        sub->showMaximized();
+        QTRY_COMPARE(form->listsAndResults()->sizes().value(0), dragged);
+        QVERIFY(closeViewer());
+        QCOMPARE(stored(QuerySection, u"TableListHeight"_s), QString::number(qRound(Twips::fromPixelsY(dragged))));
+    }
+
     // A window closed at its smallest (after Cascade) stores small panes; opened again
     // maximised, no pane is below its minimum and the window's layout holds.
     void paneSizesStoredAtTheSmallestLeaveEveryPaneItsMinimum()

@@ -120,9 +120,10 @@ void QueryPaneSizes::apply()
     if (!m_window->isVisible())
         return;
     // A stored size the window has room for comes back as it was (enlarged to the pane's
-    // minimum where it is less); one it has no room for, taken in a larger window, gives way to
-    // the default share: the lists half of the width, and half of the height they share with
-    // the result list. A width taken while the lists shared another width is first moved by
+    // minimum where it is less; the result list keeps its useful share, PaneSplitter::
+    // setSecondUseful); one it has no room for, taken in a larger window, gives way to the
+    // default share: the lists half of the width, and half of the height they share with the
+    // result list. A width taken while the lists shared another width is first moved by
     // half the difference, as a window resized from that width to this one shares it.
     const auto place = [](PaneSplitter* splitter, int pixels) {
         const QList<int> sizes = splitter->sizes();
@@ -180,6 +181,9 @@ void QueryPaneSizes::applyMinimums()
     for (QWidget* list : {m_tables, m_fields})
         list->setMinimumSize(readable, header + 2 * row);
     m_results->setMinimumSize(10 * form.averageCharWidth(), header + 3 * row);
+    // A window smaller than the one the lists' height was chosen in still shows rows enough
+    // of the result list to read it.
+    m_listsAndResults->setSecondUseful(header + UsefulResultRows * row);
 }
 
 bool QueryPaneSizes::eventFilter(QObject* watched, QEvent* event)

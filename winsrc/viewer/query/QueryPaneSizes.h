@@ -22,6 +22,9 @@ class QueryPaneSizes : public QObject
 
 public:
     static constexpr int ReadableChars = 20;
+    // The rows the result list keeps, up to half the height it shares with the lists, before
+    // the lists have their stored or chosen height in a smaller window.
+    static constexpr int UsefulResultRows = 10;
 
     // window: the query window; tables: the table list, whose size is what is stored.
     QueryPaneSizes(QWidget* window, PaneSplitter* tablesAndFields, PaneSplitter* listsAndResults, QWidget* tables,
@@ -37,7 +40,8 @@ public:
     // No splitter drag and no size of the window leaves a pane without room: the lists keep
     // their header and a row or two in the window's fonts, also after a font change, and the
     // two upper lists the width of ReadableChars characters of their font (a stored
-    // table-list width below that is read as that).
+    // table-list width below that is read as that). A window too low for the lists' height
+    // and UsefulResultRows of the result list takes the lists down first.
     // fields: the field list; results: the result pane, whose rows are in data's font.
     void keepMinimums(QWidget* fields, QWidget* results, QWidget* data);
 

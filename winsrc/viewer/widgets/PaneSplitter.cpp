@@ -16,6 +16,7 @@ PaneSplitter::PaneSplitter(Qt::Orientation orientation, Change change, QWidget* 
             m_wanted = now[0];
             m_shared = now[0];
             m_chosen = true;
+            m_secondDragged = now[1];
         }
     });
 }
@@ -47,6 +48,13 @@ void PaneSplitter::setFirstSize(int size)
     m_wanted = size;
     m_shared = size;
     m_chosen = true;
+    m_secondDragged = -1;
+    applyWanted();
+}
+
+void PaneSplitter::setSecondUseful(int size)
+{
+    m_secondUseful = std::max(0, size);
     applyWanted();
 }
 
@@ -59,7 +67,10 @@ void PaneSplitter::applyWanted()
     if (total <= 0)
         return;
     const int low = minimumOf(0);
-    const int high = std::max(low, total - minimumOf(1));
+    int useful = std::min(m_secondUseful, total / 2);
+    if (m_secondDragged >= 0)
+        useful = std::min(useful, m_secondDragged);
+    const int high = std::max(low, total - std::max(minimumOf(1), useful));
     const int first = std::clamp(m_wanted, low, high);
     if (first != now[0])
         setSizes({first, total - first});

@@ -31,6 +31,12 @@ public:
     // Whether the first pane at that size leaves the second its minimum, in the splitter's
     // present size.
     bool fits(int size) const;
+    // The size the second pane keeps, where the splitter has room for it, before the first is
+    // given its chosen size: a window made smaller than the one the first pane's size was
+    // chosen in takes the first pane down before it leaves the second at its bare minimum. At
+    // most half of the splitter, and never more than the second pane had when the user
+    // dragged the handle (the user's own choice holds). 0 (the default) keeps none.
+    void setSecondUseful(int size);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -44,4 +50,6 @@ private:
     int m_wanted = 0;
     bool m_chosen = false; // a size was given or found
     double m_shared = 0.0; // Shared: the wanted size before rounding
+    int m_secondUseful = 0;
+    int m_secondDragged = -1; // what the user's handle left the second pane, -1 after setFirstSize
 };
