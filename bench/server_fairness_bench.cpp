@@ -99,10 +99,14 @@ public:
         while (!m_ready && !m_failed)
             QThread::msleep(1);
     }
-    ~LongSearches()
+    ~LongSearches() { finish(); }
+    // Lets the search under way end and stops: on a slow machine the probe may be done before
+    // the first search is.
+    void finish()
     {
         m_stop = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
     bool failed() const { return m_failed; }
     std::vector<double> times()
@@ -257,6 +261,7 @@ int main(int argc, char** argv)
         LongSearches searches(server.port());
         const Latency beside = probe(server.port(), requests);
         print("probe beside one long search after another", beside, requests);
+        searches.finish();
         const std::vector<double> times = searches.times();
         const Latency searched = summary(times);
         print("long search beside the probe", searched, int(times.size()));
