@@ -2,7 +2,9 @@
 // client asks for one customer (an EXQ that finds one record) again and again, every 10 ms:
 // - alone, the anchor: what an answer costs with nothing else going on;
 // - beside --clients clients (200) that log on, send 50 reads of customer 1 ten times over
-//   (half a megabyte an answer) and 800 KB of lines behind them, and read nothing;
+//   (half a megabyte an answer) and 800 KB of lines behind them, and read nothing: from the
+//   moment they begin, while the server still makes their answers until their buffers are
+//   full, and again once it has (its thread idle but for the probe);
 // - beside one client that asks, in one line, for customer 1 with its whole 45,000-character
 //   text 20,000 times over in one block (nearly a gigabyte) and reads nothing;
 // - beside one client that runs a long search, one after another: the names of the generated
@@ -17,7 +19,9 @@
 #include "KlvLineClient.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -95,10 +99,14 @@ public:
         while (!m_ready && !m_failed)
             QThread::msleep(1);
     }
-    ~LongSearches()
+    ~LongSearches() { finish(); }
+    // Lets the search under way end and stops: on a slow machine the probe may be done before
+    // the first search is.
+    void finish()
     {
         m_stop = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
     bool failed() const { return m_failed; }
     std::vector<double> times()
@@ -138,6 +146,41 @@ Latency probe(quint16 port, int requests)
         QThread::msleep(10);
     }
     return summary(std::move(ms));
+}
+
+// Processor time the server's thread used so far, in clock ticks; -1 when it is not found.
+qint64 serverTicks()
+{
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + u"/comm"_s));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "KlvServerThread")
+            continue;
+        QFile stat(tasks.filePath(task + u"/stat"_s));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    }
+    return -1;
+}
+
+// Waits (at most 20 s) until the server's thread has used no more than a tick over a fifth of
+// a second: the clients that do not read hold full buffers and nothing is left to make.
+bool waitUntilServerIdle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 before = serverTicks();
+    while (before >= 0 && timer.elapsed() < 20000) {
+        QThread::msleep(200);
+        const qint64 now = serverTicks();
+        if (now - before <= 1)
+            return true;
+        before = now;
+    }
+    return false;
 }
 
 void print(const char* scenario, const Latency& l, int requests)
@@ -184,6 +227,13 @@ int main(int argc, char** argv)
         const Latency loaded = probe(server.port(), requests);
         print(qPrintable(u"probe beside %1 clients that do not read"_s.arg(clients)), loaded, requests);
         ok = ok && loaded.ok;
+        if (!waitUntilServerIdle()) {
+            std::fprintf(stderr, "the server does not go idle beside the clients that do not read\n");
+            return 1;
+        }
+        const Latency held = probe(server.port(), requests);
+        print("  ... once their buffers are full", held, requests);
+        ok = ok && held.ok;
     }
     {
         std::vector<std::unique_ptr<KlvFloodClient>> floods;
@@ -211,6 +261,7 @@ int main(int argc, char** argv)
         LongSearches searches(server.port());
         const Latency beside = probe(server.port(), requests);
         print("probe beside one long search after another", beside, requests);
+        searches.finish();
         const std::vector<double> times = searches.times();
         const Latency searched = summary(times);
         print("long search beside the probe", searched, int(times.size()));

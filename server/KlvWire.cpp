@@ -1,5 +1,17 @@
 #include "KlvWire.h"
 
+#include <array>
+
+namespace {
+// The characters written with a backslash: bar, backslash, line feed, carriage return, NUL.
+constexpr std::array<bool, 128> EscapedChars = [] {
+    std::array<bool, 128> escaped{};
+    for (const char c : {'|', '\\', '\n', '\r', '\0'})
+        escaped[size_t(c)] = true;
+    return escaped;
+}();
+} // namespace
+
 QString KlvWire::escapeField(QStringView value)
 {
     QString out;
@@ -10,8 +22,17 @@ QString KlvWire::escapeField(QStringView value)
 
 void KlvWire::appendEscaped(QString& out, QStringView value)
 {
-    for (QChar c : value) {
-        switch (c.unicode()) {
+    // The runs between characters that need a backslash go in whole: a long text is copied,
+    // not appended character by character.
+    const QChar* const begin = value.data();
+    const QChar* const end = begin + value.size();
+    const QChar* run = begin;
+    for (const QChar* p = begin; p != end; ++p) {
+        const char16_t c = p->unicode();
+        if (c >= EscapedChars.size() || !EscapedChars[c])
+            continue;
+        out.append(run, p - run);
+        switch (c) {
         case u'|':
             out += u"\\|";
             break;
@@ -24,13 +45,12 @@ void KlvWire::appendEscaped(QString& out, QStringView value)
         case u'\\':
             out += u"\\\\";
             break;
-        case 0:
-            out += u"\\0";
-            break;
         default:
-            out += c;
+            out += u"\\0";
         }
+        run = p + 1;
     }
+    out.append(run, end - run);
 }
 
 QStringList KlvWire::splitFields(QStringView text)

@@ -30,6 +30,11 @@ TEST(ServerWire, EveryEscapedCharacterReadsBackEqual)
     const QString escaped = KlvWire::escapeField(value);
     EXPECT_EQ(escaped, u"a\\|b\\\\c\\nd\\re\\0f"_s);
     EXPECT_EQ(KlvWire::splitFields(escaped), QStringList{value});
+    // Escapes side by side, at either end, and behind text already written.
+    EXPECT_EQ(KlvWire::escapeField(u"|\\\n"), u"\\|\\\\\\n"_s);
+    QString line = u"D|0|"_s;
+    KlvWire::appendEscaped(line, u"\rtext that goes on|");
+    EXPECT_EQ(line, u"D|0|\\rtext that goes on\\|"_s);
 }
 
 TEST(ServerWire, SplittingKeepsEmptyFieldsAndAStrayBackslash)
