@@ -11,7 +11,9 @@
 #include <QStringEncoder>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,16 +46,17 @@ bool equalNames(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-IniFile::LineKind kindOf(const QString& line, QString* name)
+// What a line is, and where its name lies in it; the same for a line of text and for one of
+// ASCII bytes (QLatin1StringView), whose blanks are the same characters.
+template <typename View>
+IniFile::LineKind kindIn(View line, View* name)
 {
-    // Views: the lines of a large file are looked at without a copy of each.
-    const QStringView trimmed = QStringView(line).trimmed();
+    const View trimmed = line.trimmed();
     if (trimmed.startsWith(u'[')) {
         qsizetype end = trimmed.indexOf(u']');
         if (end < 0)
             end = trimmed.size();
-        if (name)
-            *name = trimmed.mid(1, end - 1).trimmed().toString();
+        *name = trimmed.mid(1, end - 1).trimmed();
         return IniFile::LineKind::Section;
     }
     if (trimmed.startsWith(u';'))
@@ -61,9 +64,35 @@ IniFile::LineKind kindOf(const QString& line, QString* name)
     const qsizetype eq = trimmed.indexOf(u'=');
     if (eq < 0)
         return IniFile::LineKind::Other;
-    if (name)
-        *name = trimmed.left(eq).trimmed().toString();
+    *name = trimmed.left(eq).trimmed();
     return IniFile::LineKind::Entry;
+}
+
+IniFile::LineKind kindOf(const QString& line, QString* name)
+{
+    // Views: the lines of a large file are looked at without a copy of each.
+    QStringView found;
+    const IniFile::LineKind kind = kindIn(QStringView(line), &found);
+    if (name && kind != IniFile::LineKind::Other)
+        *name = found.toString();
+    return kind;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    uchar any = 0;
+    for (const char c : bytes)
+        any |= uchar(c);
+    return any < 0x80;
+}
+
+// Where the first CR or LF at or after from lies in [from, end), or end.
+const char* lineBreak(const char* from, const char* end)
+{
+    const char* p = from;
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
 }
 
 // Waits up to lockWaitMs for try_ to succeed, telling the listener while it waits; whether it
@@ -145,29 +174,17 @@ private:
 
 namespace {
 
-// The end of a line that begins at start: the index of its line-end character (or of the
-// text's end), and that of the next line.
-char16_t charAt(const QString& text, qsizetype i)
+// The end of a line of text that begins at start: the index of its line-end character (or of
+// the text's end), and that of the next line.
+std::pair<qsizetype, qsizetype> lineAt(const QString& text, qsizetype start)
 {
-    return text[i].unicode();
-}
-
-char16_t charAt(QByteArrayView text, qsizetype i)
-{
-    return char16_t(uchar(text[i]));
-}
-
-template <typename Text>
-std::pair<qsizetype, qsizetype> lineAt(const Text& text, qsizetype start)
-{
-    const auto size = qsizetype(text.size());
-    const auto at = [&text](qsizetype i) { return charAt(text, i); };
+    const qsizetype size = text.size();
     qsizetype end = start;
-    while (end < size && at(end) != u'\n' && at(end) != u'\r')
+    while (end < size && text[end] != u'\n' && text[end] != u'\r')
         ++end;
     qsizetype next = end;
     if (next < size)
-        next += (at(next) == u'\r' && next + 1 < size && at(next + 1) == u'\n') ? 2 : 1;
+        next += (text[next] == u'\r' && next + 1 < size && text[next + 1] == u'\n') ? 2 : 1;
     return {end, next};
 }
 
@@ -202,6 +219,7 @@ IniFile::IniFile(const QString& path) : m_path(path) {}
 bool IniFile::load()
 {
     m_lines.clear();
+    m_texts.clear();
     m_bytes.clear();
     m_prefix.clear();
     m_encoding = Encoding::Bytes;
@@ -213,31 +231,41 @@ bool IniFile::load()
         m_error = UserFileError::Of(UserFileError::Kind::Refused, u"No file name"_s);
         return false;
     }
-    const UserFile::ReadResult read = UserFile::Read(m_path);
+    const auto failed = [this](const UserFileError& why) {
+        m_lines.clear();
+        m_texts.clear();
+        m_bytes.clear();
+        m_loadFailed = true;
+        m_error = why;
+        m_loadError = why;
+        return false;
+    };
+    UserFile::ReadResult read = UserFile::Read(m_path);
     if (read.status != UserFile::ReadStatus::Read) {
-        m_loadFailed = read.status == UserFile::ReadStatus::Failed;
-        m_error = m_loadFailed ? read.error : UserFileError::System(ENOENT);
-        m_loadError = read.error;
+        if (read.status == UserFile::ReadStatus::Failed)
+            return failed(read.error);
+        m_error = UserFileError::System(ENOENT);
         return false;
     }
-    m_bytes = read.bytes;
-    const QByteArray& bytes = m_bytes;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        // UTF-16 (regedit, Notepad): read and written whole in it.
-        m_encoding = bytes.startsWith("\xFF\xFE") ? Encoding::Utf16LE : Encoding::Utf16BE;
-        const QString text = TextFileDecoder::decode(bytes);
+    m_bytes = std::move(read.bytes);
+    if (m_bytes.startsWith("\xFF\xFE") || m_bytes.startsWith("\xFE\xFF")) {
+        // UTF-16 (regedit, Notepad): read and written whole in it, each line as text.
+        m_encoding = m_bytes.startsWith("\xFF\xFE") ? Encoding::Utf16LE : Encoding::Utf16BE;
+        const QString text = TextFileDecoder::decode(m_bytes);
         m_bytes.clear();
         if (text.contains(u'\n') && !text.contains(u"\r\n"_s))
             m_lineEnd = "\n";
         for (qsizetype start = 0; start < text.size();) {
             const auto [end, next] = lineAt(text, start);
-            m_lines.append(
-                {text.mid(start, end - start), 0, 0, endKind(next - end, next > end && text[end] == u'\r'), false});
+            if (m_lines.size() >= MaxLines)
+                return failed(UserFileError::System(EFBIG));
+            m_lines.append(~m_texts.size());
+            m_texts.append({text.mid(start, end - start), endKind(next - end, next > end && text[end] == u'\r'), false});
             start = next;
         }
         return true;
     }
-    QByteArrayView view(bytes);
+    const QByteArrayView view(m_bytes);
     qsizetype start = 0;
     if (view.startsWith("\xEF\xBB\xBF")) {
         m_prefix = view.first(3).toByteArray();
@@ -246,42 +274,99 @@ bool IniFile::load()
     if (view.contains('\n') && !view.contains("\r\n"))
         m_lineEnd = "\n";
     m_lines.reserve(view.count('\n') + 1);
-    while (start < view.size()) {
-        const auto [end, next] = lineAt(view, start);
-        m_lines.append({TextFileDecoder::decodeMixed(view.sliced(start, end - start)), start, end - start,
-                        endKind(next - end, next > end && view[end] == '\r'), false});
-        start = next;
+    // Each line's beginning, found with the next CR and the next LF each searched for once.
+    const char* const data = view.data();
+    const char* const stop = data + view.size();
+    const auto find = [stop](const char* from, char c) {
+        const void* at = std::memchr(from, c, size_t(stop - from));
+        return at ? static_cast<const char*>(at) : stop;
+    };
+    const char* cr = find(data + start, '\r');
+    const char* lf = find(data + start, '\n');
+    for (const char* p = data + start; p < stop;) {
+        if (m_lines.size() >= MaxLines)
+            return failed(UserFileError::System(EFBIG));
+        m_lines.append(p - data);
+        if (cr < p)
+            cr = find(p, '\r');
+        if (lf < p)
+            lf = find(p, '\n');
+        const char* end = std::min(cr, lf);
+        if (end == stop)
+            break;
+        p = end + (*end == '\r' && end + 1 < stop && end[1] == '\n' ? 2 : 1);
     }
     return true;
 }
 
-QByteArray IniFile::content() const
+std::pair<qsizetype, qsizetype> IniFile::bytesLineAt(qsizetype offset) const
 {
-    const auto endOf = [this](qsizetype i) {
-        const Line& line = m_lines[i];
+    const char* const data = m_bytes.constData();
+    const char* const stop = data + m_bytes.size();
+    const char* const end = lineBreak(data + offset, stop);
+    qsizetype next = end - data;
+    if (end < stop)
+        next += (*end == '\r' && end + 1 < stop && end[1] == '\n') ? 2 : 1;
+    return {end - data, next};
+}
+
+QByteArray IniFile::content(QList<qsizetype>* offsets) const
+{
+    const auto endOf = [this](qsizetype i, End end, bool changed) {
         // A line that was last without a line end gets one when lines follow it now.
-        if (line.end == End::None && (i + 1 < m_lines.size() || line.changed))
+        if (end == End::None && (i + 1 < m_lines.size() || changed))
             return QByteArrayView(m_lineEnd);
-        return endBytes(line.end);
+        return endBytes(end);
     };
     if (m_encoding != Encoding::Bytes) {
         QString text;
-        for (qsizetype i = 0; i < m_lines.size(); ++i)
-            text += m_lines[i].text + QLatin1StringView(endOf(i));
+        for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            const Text& line = textOf(m_lines[i]);
+            text += line.text + QLatin1StringView(endOf(i, line.end, line.changed));
+        }
         QStringEncoder utf16(m_encoding == Encoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
         return (m_encoding == Encoding::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) +
                QByteArray(utf16.encode(text));
     }
     QByteArray out = m_prefix;
     out.reserve(m_bytes.size() + 64);
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        if (line.changed)
-            out += line.text.toUtf8();
-        else
-            out += QByteArrayView(m_bytes).sliced(line.offset, line.length);
-        out += endOf(i);
+    if (offsets) {
+        offsets->clear();
+        offsets->reserve(m_lines.size());
     }
+    // Unchanged lines that follow each other in the bytes are written in one piece.
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
+    const auto flush = [&] {
+        out.append(QByteArrayView(m_bytes).sliced(runStart, runEnd - runStart));
+        runStart = runEnd = 0;
+    };
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (offsets)
+            offsets->append(out.size() + (runEnd - runStart));
+        const qsizetype line = m_lines[i];
+        if (isText(line)) {
+            flush();
+            const Text& text = textOf(line);
+            out += text.text.toUtf8();
+            out += endOf(i, text.end, text.changed);
+            continue;
+        }
+        const auto [end, next] = bytesLineAt(line);
+        if (next == end) {
+            // The file's last line, which had no line end.
+            flush();
+            out += QByteArrayView(m_bytes).sliced(line, end - line);
+            out += endOf(i, End::None, false);
+        } else if (runEnd > runStart && runEnd == line) {
+            runEnd = next;
+        } else {
+            flush();
+            runStart = line;
+            runEnd = next;
+        }
+    }
+    flush();
     return out;
 }
 
@@ -297,8 +382,19 @@ bool IniFile::save()
         m_error = m_loadError;
         return false;
     }
-    m_error = UserFile::Replace(m_path, content());
-    return !m_error.failed();
+    const bool bytes = m_encoding == Encoding::Bytes;
+    QList<qsizetype> offsets;
+    QByteArray written = content(bytes ? &offsets : nullptr);
+    m_error = UserFile::Replace(m_path, written);
+    if (m_error.failed())
+        return false;
+    // What was written is what the file reads as now: its lines lie in it, unchanged.
+    if (bytes) {
+        m_bytes = std::move(written);
+        m_lines = std::move(offsets);
+        m_texts.clear();
+    }
+    return true;
 }
 
 QString IniFile::LockFileName(const QString& path)
@@ -361,33 +457,94 @@ bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>&
     return true;
 }
 
+QString IniFile::lineText(qsizetype index) const
+{
+    const qsizetype line = m_lines[index];
+    if (isText(line))
+        return textOf(line).text;
+    return TextFileDecoder::decodeMixed(lineBytes(index));
+}
+
+QByteArrayView IniFile::lineBytes(qsizetype index) const
+{
+    const qsizetype line = m_lines[index];
+    if (isText(line))
+        return {};
+    return QByteArrayView(m_bytes).sliced(line, bytesLineAt(line).first - line);
+}
+
+bool IniFile::asciiLineKind(qsizetype index, LineKind* kind, QByteArrayView* name) const
+{
+    const QByteArrayView bytes = lineBytes(index);
+    if (isText(m_lines[index]) || !isAscii(bytes))
+        return false;
+    QLatin1StringView found;
+    *kind = kindIn(QLatin1StringView(bytes), &found);
+    *name = *kind == LineKind::Other ? QByteArrayView() : QByteArrayView(found.data(), found.size());
+    return true;
+}
+
 IniFile::LineKind IniFile::lineKind(qsizetype index, QString* name) const
 {
-    return kindOf(m_lines[index].text, name);
+    LineKind kind = LineKind::Other;
+    QByteArrayView ascii;
+    if (asciiLineKind(index, &kind, &ascii)) {
+        if (name && kind != LineKind::Other)
+            *name = QString::fromLatin1(ascii);
+        return kind;
+    }
+    return kindOf(lineText(index), name);
 }
 
 QString IniFile::rawValue(qsizetype index) const
 {
-    const QString& line = m_lines[index].text;
-    const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? QString() : line.mid(eq + 1);
+    const qsizetype line = m_lines[index];
+    if (!isText(line)) {
+        // "=" is one byte in UTF-8 and in Windows-1252 alike, and no part of another character.
+        const QByteArrayView bytes = lineBytes(index);
+        const qsizetype eq = bytes.indexOf('=');
+        return eq < 0 ? QString() : TextFileDecoder::decodeMixed(bytes.sliced(eq + 1));
+    }
+    const QString& text = textOf(line).text;
+    const qsizetype eq = text.indexOf(u'=');
+    return eq < 0 ? QString() : text.mid(eq + 1);
 }
 
 void IniFile::setLine(qsizetype index, const QString& text)
 {
-    Line& line = m_lines[index];
-    line.text = text;
-    line.changed = true;
+    qsizetype& line = m_lines[index];
+    if (isText(line)) {
+        Text& changed = m_texts[~line];
+        changed.text = text;
+        changed.changed = true;
+        return;
+    }
+    // It keeps the line end it was read with.
+    const auto [end, next] = bytesLineAt(line);
+    const End kind = endKind(next - end, next > end && m_bytes[end] == '\r');
+    line = ~m_texts.size();
+    m_texts.append({text, kind, true});
 }
 
 void IniFile::insertLine(qsizetype index, const QString& text)
 {
-    m_lines.insert(index, Line{text, 0, 0, End::None, true});
+    m_lines.insert(index, ~m_texts.size());
+    m_texts.append({text, End::None, true});
 }
 
 void IniFile::removeLines(qsizetype index, qsizetype count)
 {
     m_lines.remove(index, count);
+}
+
+void IniFile::removeLines(const std::vector<bool>& gone)
+{
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (size_t(i) >= gone.size() || !gone[size_t(i)])
+            m_lines[kept++] = m_lines[i];
+    }
+    m_lines.resize(kept);
 }
 
 QString IniFile::unquote(const QString& rawValue)
@@ -548,7 +705,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     // A new key goes behind the section's last entry, before the blank lines that part it
     // from the next section.
     qsizetype insertAt = sectionEnd(header);
-    while (insertAt > header + 1 && m_lines[insertAt - 1].text.trimmed().isEmpty())
+    while (insertAt > header + 1 && lineText(insertAt - 1).trimmed().isEmpty())
         --insertAt;
     insertLine(insertAt, key + u'=' + stored);
     return true;
