@@ -260,7 +260,8 @@ bool IniFile::load()
             if (m_lines.size() >= MaxLines)
                 return failed(UserFileError::System(EFBIG));
             m_lines.append(~m_texts.size());
-            m_texts.append({text.mid(start, end - start), endKind(next - end, next > end && text[end] == u'\r'), false});
+            m_texts.append(
+                {text.mid(start, end - start), endKind(next - end, next > end && text[end] == u'\r'), false});
             start = next;
         }
         return true;
