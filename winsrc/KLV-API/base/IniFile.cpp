@@ -221,6 +221,7 @@ bool IniFile::load()
     m_lines.clear();
     m_texts.clear();
     m_bytes.clear();
+    m_contiguous = true;
     m_prefix.clear();
     m_encoding = Encoding::Bytes;
     m_lineEnd = "\r\n";
@@ -272,31 +273,32 @@ bool IniFile::load()
         m_prefix = view.first(3).toByteArray();
         start = 3;
     }
-    if (view.contains('\n') && !view.contains("\r\n"))
-        m_lineEnd = "\n";
-    m_lines.reserve(view.count('\n') + 1);
-    // Each line's beginning, found with the next CR and the next LF each searched for once.
+    // Each line's beginning, in one pass; the file's line ends are LF where it has LF and no
+    // CR LF.
     const char* const data = view.data();
     const char* const stop = data + view.size();
-    const auto find = [stop](const char* from, char c) {
-        const void* at = std::memchr(from, c, size_t(stop - from));
-        return at ? static_cast<const char*>(at) : stop;
-    };
-    const char* cr = find(data + start, '\r');
-    const char* lf = find(data + start, '\n');
-    for (const char* p = data + start; p < stop;) {
-        if (m_lines.size() >= MaxLines)
-            return failed(UserFileError::System(EFBIG));
-        m_lines.append(p - data);
-        if (cr < p)
-            cr = find(p, '\r');
-        if (lf < p)
-            lf = find(p, '\n');
-        const char* end = std::min(cr, lf);
-        if (end == stop)
-            break;
-        p = end + (*end == '\r' && end + 1 < stop && end[1] == '\n' ? 2 : 1);
+    bool lf = false;
+    bool crLf = false;
+    if (start < view.size())
+        m_lines.append(start);
+    for (const char* p = data + start; p < stop; ++p) {
+        if (uchar(*p) > '\r' || (*p != '\n' && *p != '\r'))
+            continue;
+        if (*p == '\r' && p + 1 < stop && p[1] == '\n') {
+            crLf = true;
+            ++p;
+        } else if (*p == '\n') {
+            lf = true;
+        }
+        if (p + 1 < stop) {
+            if (m_lines.size() >= MaxLines)
+                return failed(UserFileError::System(EFBIG));
+            m_lines.append(p + 1 - data);
+        }
     }
+    if (lf && !crLf)
+        m_lineEnd = "\n";
+    m_contiguous = true;
     return true;
 }
 
@@ -335,39 +337,46 @@ QByteArray IniFile::content(QList<qsizetype>* offsets) const
         offsets->clear();
         offsets->reserve(m_lines.size());
     }
-    // Unchanged lines that follow each other in the bytes are written in one piece.
-    qsizetype runStart = 0;
-    qsizetype runEnd = 0;
-    const auto flush = [&] {
-        out.append(QByteArrayView(m_bytes).sliced(runStart, runEnd - runStart));
-        runStart = runEnd = 0;
+    // Unchanged lines that follow each other in the bytes are written in one piece: a run from
+    // runStart whose last line begins at last. While no line was removed, unchanged lines that
+    // follow each other in the file lie one behind the other in the bytes, and only a run's
+    // last line is looked at for where it ends.
+    qsizetype runStart = -1;
+    qsizetype last = -1;
+    const auto close = [&](bool followed) {
+        if (runStart < 0)
+            return;
+        const auto [end, next] = bytesLineAt(last);
+        if (next == end) {
+            // The file's last line, which had no line end: it gets one when lines follow it now.
+            out.append(QByteArrayView(m_bytes).sliced(runStart, end - runStart));
+            if (followed)
+                out += m_lineEnd;
+        } else {
+            out.append(QByteArrayView(m_bytes).sliced(runStart, next - runStart));
+        }
+        runStart = -1;
     };
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (offsets)
-            offsets->append(out.size() + (runEnd - runStart));
         const qsizetype line = m_lines[i];
         if (isText(line)) {
-            flush();
+            close(true);
+            if (offsets)
+                offsets->append(out.size());
             const Text& text = textOf(line);
             out += text.text.toUtf8();
             out += endOf(i, text.end, text.changed);
             continue;
         }
-        const auto [end, next] = bytesLineAt(line);
-        if (next == end) {
-            // The file's last line, which had no line end.
-            flush();
-            out += QByteArrayView(m_bytes).sliced(line, end - line);
-            out += endOf(i, End::None, false);
-        } else if (runEnd > runStart && runEnd == line) {
-            runEnd = next;
-        } else {
-            flush();
+        if (!m_contiguous)
+            close(true);
+        if (runStart < 0)
             runStart = line;
-            runEnd = next;
-        }
+        if (offsets)
+            offsets->append(out.size() + (line - runStart));
+        last = line;
     }
-    flush();
+    close(false);
     return out;
 }
 
@@ -394,6 +403,7 @@ bool IniFile::save()
         m_bytes = std::move(written);
         m_lines = std::move(offsets);
         m_texts.clear();
+        m_contiguous = true;
     }
     return true;
 }
@@ -536,6 +546,7 @@ void IniFile::insertLine(qsizetype index, const QString& text)
 void IniFile::removeLines(qsizetype index, qsizetype count)
 {
     m_lines.remove(index, count);
+    m_contiguous = false;
 }
 
 void IniFile::removeLines(const std::vector<bool>& gone)
@@ -546,6 +557,7 @@ void IniFile::removeLines(const std::vector<bool>& gone)
             m_lines[kept++] = m_lines[i];
     }
     m_lines.resize(kept);
+    m_contiguous = false;
 }
 
 QString IniFile::unquote(const QString& rawValue)

@@ -179,6 +179,9 @@ private:
     QList<Text> m_texts;
     QByteArray m_bytes;  // the file as read (or as last written), a UTF-8 byte-order mark included
     QByteArray m_prefix; // a UTF-8 byte-order mark the file began with
+    // Whether no line was removed since the bytes were read or written: unchanged lines that
+    // follow each other then lie one behind the other in them.
+    bool m_contiguous = true;
     Encoding m_encoding = Encoding::Bytes;
     QByteArray m_lineEnd = QByteArrayLiteral("\r\n");
     UserFileError m_error;

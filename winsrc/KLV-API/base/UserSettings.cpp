@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include <utility>
@@ -120,70 +121,64 @@ quint32 hashOf(QStringView folded)
 }
 
 // Numbers (lines, sections) filed under 32-bit hashes, every one of them found again under its
-// hash (with now and then another that shares it, which the caller tells apart): open
-// addressing with linear probing, eight bytes a number.
+// hash (with now and then another that shares it, which the caller tells apart): eight bytes a
+// number, in the order of their hashes. Built by gathering them in any order and sorting once
+// (a radix sort: no comparisons, the gathered numbers read and written in order), which costs
+// less than placing each where its hash says.
 class HashTable
 {
 public:
-    // Room for count numbers without growing.
-    void reserve(qsizetype count) { rebuild(16 + size_t(count) + size_t(count) / 4); }
+    // Gathers a number, found only once sort() has put it in its place.
+    void gather(quint32 hash, quint32 value) { m_items.push_back({hash, value}); }
+    void reserve(qsizetype count) { m_items.reserve(size_t(count)); }
+    void sort()
+    {
+        std::vector<Item> sorted(m_items.size());
+        // Three passes of eleven bits: few enough places to write to that each stays cached.
+        for (const int shift : {0, 11, 22}) {
+            std::array<size_t, 2048> start{};
+            for (const Item& item : m_items)
+                ++start[(item.hash >> shift) & 0x7FF];
+            size_t at = 0;
+            for (size_t& s : start)
+                at += std::exchange(s, at);
+            for (const Item& item : m_items)
+                sorted[start[(item.hash >> shift) & 0x7FF]++] = item;
+            m_items.swap(sorted);
+        }
+    }
+    // Files a number in its place at once.
     void add(quint32 hash, quint32 value)
     {
-        if (m_count + 1 > m_slots.size() - m_slots.size() / 5)
-            rebuild(16 + 2 * m_slots.size());
-        place(hash, value);
-        ++m_count;
+        const auto place = std::upper_bound(m_items.begin(), m_items.end(), hash,
+                                            [](quint32 h, const Item& item) { return h < item.hash; });
+        m_items.insert(place, {hash, value});
     }
     // Calls found with each number filed under hash.
     template <typename Found>
     void forEach(quint32 hash, const Found& found) const
     {
-        if (m_slots.empty())
-            return;
-        for (size_t i = home(hash);; i = next(i)) {
-            const Slot& slot = m_slots[i];
-            if (slot.value == Empty)
-                return;
-            if (slot.hash == hash)
-                found(slot.value);
-        }
+        auto item = std::lower_bound(m_items.begin(), m_items.end(), hash,
+                                     [](const Item& item, quint32 h) { return item.hash < h; });
+        for (; item != m_items.end() && item->hash == hash; ++item)
+            found(item->value);
     }
     // Every number from on is one more (a line inserted before them).
     void shift(quint32 from)
     {
-        for (Slot& slot : m_slots) {
-            if (slot.value != Empty && slot.value >= from)
-                ++slot.value;
+        for (Item& item : m_items) {
+            if (item.value >= from)
+                ++item.value;
         }
     }
 
 private:
-    static constexpr quint32 Empty = 0xFFFFFFFF;
-    struct Slot
+    struct Item
     {
-        quint32 hash = 0;
-        quint32 value = Empty;
+        quint32 hash;
+        quint32 value;
     };
-    size_t home(quint32 hash) const { return size_t((quint64(hash) * m_slots.size()) >> 32); }
-    size_t next(size_t i) const { return i + 1 == m_slots.size() ? 0 : i + 1; }
-    void place(quint32 hash, quint32 value)
-    {
-        size_t i = home(hash);
-        while (m_slots[i].value != Empty)
-            i = next(i);
-        m_slots[i] = {hash, value};
-    }
-    void rebuild(size_t size)
-    {
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size));
-        for (const Slot& slot : old) {
-            if (slot.value != Empty)
-                place(slot.hash, slot.value);
-        }
-    }
-
-    std::vector<Slot> m_slots;
-    size_t m_count = 0;
+    std::vector<Item> m_items;
 };
 
 // The files read or written in this process, each with the state it was read or written in.
@@ -206,13 +201,22 @@ struct UserSettings::Index
     QList<qsizetype> sections; // the lines of the section headers, in file order
     HashTable entries;         // each entry's line, under its path
     HashTable sectionPaths;    // each section's number under its path and its levels' paths above it
+    bool built = false;
 
     // Files a section's number under its path (case-folded) and its levels' paths above it.
     void fileSection(qsizetype s, const QString& folded)
     {
         for (qsizetype at = folded.indexOf(u'/'); at >= 0; at = folded.indexOf(u'/', at + 1))
-            sectionPaths.add(hashOf(QStringView(folded).first(at)), quint32(s));
-        sectionPaths.add(hashOf(folded), quint32(s));
+            file(sectionPaths, hashOf(QStringView(folded).first(at)), s);
+        file(sectionPaths, hashOf(folded), s);
+    }
+    // Files a number: gathered while the index is built, in its place after.
+    void file(HashTable& table, quint32 hash, qsizetype value)
+    {
+        if (built)
+            table.add(hash, quint32(value));
+        else
+            table.gather(hash, quint32(value));
     }
 };
 
@@ -346,7 +350,7 @@ const UserSettings::Index& UserSettings::index() const
             if (plain && ascii.compare("general", Qt::CaseInsensitive) != 0) {
                 // Its own path, of one level.
                 section.addLower(ascii);
-                index.sectionPaths.add(section.value(), quint32(current));
+                index.sectionPaths.gather(section.value(), quint32(current));
                 currentPath.reset();
             } else {
                 currentPath = normalised(SettingsFormat::Section(name));
@@ -361,15 +365,18 @@ const UserSettings::Index& UserSettings::index() const
             if (plain) {
                 PathHash path = section;
                 path.addLower(ascii);
-                index.entries.add(path.value(), quint32(i));
+                index.entries.gather(path.value(), quint32(i));
                 continue;
             }
             if (!currentPath)
                 currentPath = headerPath(index.sections[current]);
             const QString path = normalised(*currentPath + u'/' + SettingsFormat::Key(name));
-            index.entries.add(hashOf(caseFolded(path)), quint32(i));
+            index.entries.gather(hashOf(caseFolded(path)), quint32(i));
         }
     }
+    index.entries.sort();
+    index.sectionPaths.sort();
+    index.built = true;
     m_index = std::move(built);
     return *m_index;
 }
@@ -485,7 +492,8 @@ void UserSettings::insertIndexedLine(qsizetype at, const QString& text)
     Index& index = ownIndex();
     if (!last) {
         index.entries.shift(quint32(at));
-        for (auto s = std::lower_bound(index.sections.begin(), index.sections.end(), at); s != index.sections.end(); ++s)
+        for (auto s = std::lower_bound(index.sections.begin(), index.sections.end(), at); s != index.sections.end();
+             ++s)
             ++*s;
     }
     if (kind == IniFile::LineKind::Section) {
