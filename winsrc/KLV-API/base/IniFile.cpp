@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -218,6 +217,22 @@ IniFile::IniFile(const QString& path) : m_path(path) {}
 
 bool IniFile::load()
 {
+    return load(nullptr);
+}
+
+bool IniFile::load(const IniFile& known)
+{
+    return load(&known);
+}
+
+bool IniFile::sharesLines(const IniFile& other) const
+{
+    return m_lines.isSharedWith(other.m_lines) && m_bytes.isSharedWith(other.m_bytes) && m_texts.isEmpty() &&
+           other.m_texts.isEmpty();
+}
+
+bool IniFile::load(const IniFile* known)
+{
     m_lines.clear();
     m_texts.clear();
     m_bytes.clear();
@@ -249,6 +264,15 @@ bool IniFile::load()
         return false;
     }
     m_bytes = std::move(read.bytes);
+    // The bytes of a file read before, unchanged since: its lines are these bytes' lines.
+    if (known && known->m_encoding == Encoding::Bytes && known->m_texts.isEmpty() && known->m_contiguous &&
+        !known->m_loadFailed && known->m_bytes == m_bytes) {
+        m_bytes = known->m_bytes;
+        m_lines = known->m_lines;
+        m_prefix = known->m_prefix;
+        m_lineEnd = known->m_lineEnd;
+        return true;
+    }
     if (m_bytes.startsWith("\xFF\xFE") || m_bytes.startsWith("\xFE\xFF")) {
         // UTF-16 (regedit, Notepad): read and written whole in it, each line as text.
         m_encoding = m_bytes.startsWith("\xFF\xFE") ? Encoding::Utf16LE : Encoding::Utf16BE;
@@ -313,7 +337,7 @@ std::pair<qsizetype, qsizetype> IniFile::bytesLineAt(qsizetype offset) const
     return {end - data, next};
 }
 
-QByteArray IniFile::content(QList<qsizetype>* offsets) const
+QByteArray IniFile::content(QList<qsizetype>* pieces) const
 {
     const auto endOf = [this](qsizetype i, End end, bool changed) {
         // A line that was last without a line end gets one when lines follow it now.
@@ -333,10 +357,6 @@ QByteArray IniFile::content(QList<qsizetype>* offsets) const
     }
     QByteArray out = m_prefix;
     out.reserve(m_bytes.size() + 64);
-    if (offsets) {
-        offsets->clear();
-        offsets->reserve(m_lines.size());
-    }
     // Unchanged lines that follow each other in the bytes are written in one piece: a run from
     // runStart whose last line begins at last. While no line was removed, unchanged lines that
     // follow each other in the file lie one behind the other in the bytes, and only a run's
@@ -361,8 +381,8 @@ QByteArray IniFile::content(QList<qsizetype>* offsets) const
         const qsizetype line = m_lines[i];
         if (isText(line)) {
             close(true);
-            if (offsets)
-                offsets->append(out.size());
+            if (pieces)
+                pieces->append(out.size());
             const Text& text = textOf(line);
             out += text.text.toUtf8();
             out += endOf(i, text.end, text.changed);
@@ -370,10 +390,11 @@ QByteArray IniFile::content(QList<qsizetype>* offsets) const
         }
         if (!m_contiguous)
             close(true);
-        if (runStart < 0)
+        if (runStart < 0) {
             runStart = line;
-        if (offsets)
-            offsets->append(out.size() + (line - runStart));
+            if (pieces)
+                pieces->append(out.size());
+        }
         last = line;
     }
     close(false);
@@ -393,15 +414,30 @@ bool IniFile::save()
         return false;
     }
     const bool bytes = m_encoding == Encoding::Bytes;
-    QList<qsizetype> offsets;
-    QByteArray written = content(bytes ? &offsets : nullptr);
+    QList<qsizetype> pieces;
+    QByteArray written = content(bytes ? &pieces : nullptr);
     m_error = UserFile::Replace(m_path, written);
     if (m_error.failed())
         return false;
     // What was written is what the file reads as now: its lines lie in it, unchanged.
     if (bytes) {
+        // Where each line begins in what was written: its piece's place, and for a line of a
+        // run its distance from the run's first line (the pieces in content()'s order).
+        qsizetype piece = -1;
+        qsizetype runStart = -1;
+        for (qsizetype& line : m_lines) {
+            if (isText(line)) {
+                line = pieces[++piece];
+                runStart = -1;
+                continue;
+            }
+            if (runStart < 0 || !m_contiguous) {
+                runStart = line;
+                ++piece;
+            }
+            line = pieces[piece] + (line - runStart);
+        }
         m_bytes = std::move(written);
-        m_lines = std::move(offsets);
         m_texts.clear();
         m_contiguous = true;
     }
@@ -434,7 +470,7 @@ std::function<void(bool waiting)> IniFile::LockWaitListener()
 }
 
 bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>& change, UserFileError* error,
-                     const std::function<void(const IniFile&)>& saved)
+                     const std::function<void(const IniFile&)>& saved, const IniFile* known)
 {
     const auto fail = [error](const UserFileError& why) {
         if (error)
@@ -451,7 +487,7 @@ bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>&
     if (!ownLock.take(realPath, lock.isLocked()))
         return fail(UserFileError::Of(UserFileError::Kind::Busy));
     IniFile file(path);
-    if (!file.load() && file.loadFailed())
+    if (!file.load(known) && file.loadFailed())
         return fail(file.error());
     switch (change(file)) {
     case Change::Keep:

@@ -45,6 +45,11 @@ public:
     // Reads the file; a missing file reads as empty and gives false, as does a file that
     // cannot be read (loadFailed() tells the two apart, error() why).
     bool load();
+    // The same, taking the lines of known (a file as read or written before, unchanged since)
+    // when the file holds the same bytes as it: they are not looked for again.
+    bool load(const IniFile& known);
+    // Whether the file holds the lines of other as they are (load took them from it).
+    bool sharesLines(const IniFile& other) const;
     bool loadFailed() const { return m_loadFailed; }
     // Writes the file whole or not at all (UserFile): a failed write leaves the old one as
     // it was, and error() says why.
@@ -118,8 +123,10 @@ public:
     // a second name, or in a folder that takes no lock file, is locked on itself as well (a
     // write lock on its open file), so that savers through any of its names take turns.
     // saved, when given, is called with the file as written, while the lock is still held.
+    // known, when given, is the file as read or written before (load(known)).
     static bool Update(const QString& path, const std::function<Change(IniFile&)>& change,
-                       UserFileError* error = nullptr, const std::function<void(const IniFile&)>& saved = {});
+                       UserFileError* error = nullptr, const std::function<void(const IniFile&)>& saved = {},
+                       const IniFile* known = nullptr);
 
     // The lock of a file: a hidden "<name>.lock" beside the file that is really written (its
     // links followed, UserFile::RealPath), so that programs reaching one file through a link
@@ -168,8 +175,10 @@ private:
     // The end of the line that begins at offset in m_bytes (where its line end begins), and the
     // offset of the next line.
     std::pair<qsizetype, qsizetype> bytesLineAt(qsizetype offset) const;
-    // The file as it is to be written; offsets, when given, gets where each line begins in it.
-    QByteArray content(QList<qsizetype>* offsets = nullptr) const;
+    // The file as it is to be written; pieces, when given, gets where each piece of it begins
+    // (a run of unchanged lines written in one, a line held as text), in order.
+    QByteArray content(QList<qsizetype>* pieces = nullptr) const;
+    bool load(const IniFile* known);
 
     qsizetype findSection(const QString& section) const; // index of the header line or -1
     qsizetype findKey(qsizetype headerIndex, const QString& key) const;

@@ -276,15 +276,23 @@ bool UserSettings::Update(const QString& application, const std::function<IniFil
     // The folder of the settings is made as it always was; a folder that cannot be made
     // makes the write fail with the system's reason.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    // The settings as last known go now: the file is read anew under its lock, and a large one
-    // is not held twice meanwhile.
+    // The settings as last known: the file is read anew under its lock, and when it holds the
+    // same bytes still, their lines and index are taken from these rather than found again.
+    // Otherwise they go as soon as that is seen, so that a large file is not held twice.
+    std::optional<UserSettings> known;
+    if (const auto cached = cache().constFind(path); cached != cache().cend())
+        known.emplace(cached->settings);
     cache().remove(path);
     bool refused = false;
     std::optional<UserSettings> changed;
     const bool done = IniFile::Update(
         path,
         [&](IniFile& file) {
+            const bool same = known && known->m_index && file.sharesLines(known->m_file);
             changed.emplace(UserSettings(std::move(file)));
+            if (same)
+                changed->m_index = std::move(known->m_index);
+            known.reset();
             IniFile::Change result = change(*changed);
             // Saved from here, and taken back as written (its lines as the file holds them now)
             // once it is, so that the file's old and new bytes are not held longer than the save.
@@ -307,7 +315,8 @@ bool UserSettings::Update(const QString& application, const std::function<IniFil
             }
             changed->index();
             cache().insert(path, CachedSettings{stamp, *changed});
-        });
+        },
+        known ? &known->m_file : nullptr);
     if (done && refused) {
         if (error)
             *error = UserFileError::Of(UserFileError::Kind::Refused, u"The key cannot be stored"_s);
