@@ -349,7 +349,10 @@ const UserSettings::Index& UserSettings::index() const
     for (qsizetype i = 0; i < count; ++i) {
         IniFile::LineKind kind = IniFile::LineKind::Other;
         QByteArrayView ascii;
-        const bool plain = m_file.asciiLineKind(i, &kind, &ascii) && isPlainName(ascii);
+        const bool read = m_file.asciiLineKind(i, &kind, &ascii);
+        if (read && kind == IniFile::LineKind::Other)
+            continue;
+        const bool plain = read && isPlainName(ascii);
         if (!plain)
             kind = m_file.lineKind(i, &name);
         if (kind == IniFile::LineKind::Section) {
