@@ -215,3 +215,62 @@ TEST(UserSettings, AChangeOfManyKeysReadsAndWritesOnceAndWhatItWroteIsNotReadAga
         }
     }
 }
+
+// A save of a file this program last read or wrote takes its lines from then: what it writes is
+// what a save of the file read afresh writes, after lines were added behind a last line
+// without a line end, and after lines were removed.
+TEST(UserSettings, ASaveOfTheFileAsLastWrittenWritesWhatAFreshReadWould)
+{
+    writeFile(u"Kept"_s, "[A]\r\nk=1\r\n[B]\r\nx=1");
+    EXPECT_EQ(UserSettings::Read(u"Kept"_s).value(u"B"_s, u"x"_s), u"1"_s);
+    ASSERT_TRUE(UserSettings::Update(u"Kept"_s, [](UserSettings& s) {
+        return s.setValue(u"A"_s, u"new"_s, u"n"_s) && s.setValue(u"B"_s, u"y"_s, u"2"_s) ? IniFile::Change::Save
+                                                                                          : IniFile::Change::Refuse;
+    }));
+    EXPECT_EQ(readFile(u"Kept"_s), QByteArray("[A]\r\nk=1\r\nnew=n\r\n[B]\r\nx=1\r\ny=2\r\n"));
+    ASSERT_TRUE(UserSettings::Update(u"Kept"_s, [](UserSettings& s) {
+        return s.remove(u"A"_s, u"k"_s) && s.setValue(u"B"_s, u"x"_s, u"3"_s) ? IniFile::Change::Save
+                                                                              : IniFile::Change::Refuse;
+    }));
+    EXPECT_EQ(readFile(u"Kept"_s), QByteArray("[A]\r\nnew=n\r\n[B]\r\nx=3\r\ny=2\r\n"));
+    ASSERT_TRUE(set(u"Kept"_s, u"B"_s, u"y"_s, u"4"_s));
+    ASSERT_TRUE(set(u"Kept"_s, u"A"_s, u"new"_s, u"m"_s));
+    const QByteArray bytes = readFile(u"Kept"_s);
+    EXPECT_EQ(bytes, QByteArray("[A]\r\nnew=m\r\n[B]\r\nx=3\r\ny=4\r\n"));
+    writeFile(u"KeptFresh"_s, bytes);
+    const UserSettings kept = UserSettings::Read(u"Kept"_s);
+    const UserSettings fresh = UserSettings::Read(u"KeptFresh"_s);
+    for (const QString& key : {u"new"_s, u"k"_s, u"x"_s, u"y"_s}) {
+        for (const QString& group : {u"A"_s, u"B"_s})
+            EXPECT_EQ(kept.value(group, key, u"-"_s), fresh.value(group, key, u"-"_s)) << key.toStdString();
+    }
+}
+
+// Another program's file of the same size as the one this program knows: the save changes
+// the lines the file holds now.
+TEST(UserSettings, ASaveAfterAnotherProgramRewroteTheFileChangesWhatItHoldsNow)
+{
+    writeFile(u"Rewritten"_s, "[A]\nk=1\nz=0\n");
+    EXPECT_EQ(UserSettings::Read(u"Rewritten"_s).value(u"A"_s, u"k"_s), u"1"_s);
+    writeFile(u"Rewritten"_s, "[A]\nz=1\nk=0\n");
+    ASSERT_TRUE(set(u"Rewritten"_s, u"A"_s, u"k"_s, u"5"_s));
+    EXPECT_EQ(readFile(u"Rewritten"_s), QByteArray("[A]\nz=1\nk=5\n"));
+    EXPECT_EQ(UserSettings::Read(u"Rewritten"_s).value(u"a"_s, u"Z"_s), u"1"_s);
+}
+
+// A key in several spellings and sections: the first counts, a change goes to it, and a removal
+// takes every one (and a section it leaves empty).
+TEST(UserSettings, TheFirstOfAKeysSpellingsCountsAndARemovalTakesThemAll)
+{
+    writeFile(u"Spellings"_s, "[A]\nk=1\nK=2\n[a]\nk=3\nother=4\n");
+    const UserSettings read = UserSettings::Read(u"Spellings"_s);
+    EXPECT_EQ(read.value(u"a"_s, u"K"_s), u"1"_s);
+    EXPECT_EQ(read.storedKey(u"a"_s, u"K"_s), u"k"_s);
+    ASSERT_TRUE(set(u"Spellings"_s, u"a"_s, u"K"_s, u"9"_s));
+    EXPECT_EQ(readFile(u"Spellings"_s), QByteArray("[A]\nk=9\nK=2\n[a]\nk=3\nother=4\n"));
+    ASSERT_TRUE(UserSettings::Update(u"Spellings"_s, [](UserSettings& s) {
+        return s.remove(u"A"_s, u"k"_s) ? IniFile::Change::Save : IniFile::Change::Refuse;
+    }));
+    EXPECT_EQ(readFile(u"Spellings"_s), QByteArray("[a]\nother=4\n"));
+    EXPECT_EQ(UserSettings::Read(u"Spellings"_s).value(u"A"_s, u"k"_s, u"-"_s), u"-"_s);
+}

@@ -11,6 +11,7 @@
 #include <QStringEncoder>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -44,16 +45,17 @@ bool equalNames(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-IniFile::LineKind kindOf(const QString& line, QString* name)
+// What a line is, and where its name lies in it; the same for a line of text and for one of
+// ASCII bytes (QLatin1StringView), whose blanks are the same characters.
+template <typename View>
+IniFile::LineKind kindIn(View line, View* name)
 {
-    // Views: the lines of a large file are looked at without a copy of each.
-    const QStringView trimmed = QStringView(line).trimmed();
+    const View trimmed = line.trimmed();
     if (trimmed.startsWith(u'[')) {
         qsizetype end = trimmed.indexOf(u']');
         if (end < 0)
             end = trimmed.size();
-        if (name)
-            *name = trimmed.mid(1, end - 1).trimmed().toString();
+        *name = trimmed.mid(1, end - 1).trimmed();
         return IniFile::LineKind::Section;
     }
     if (trimmed.startsWith(u';'))
@@ -61,9 +63,35 @@ IniFile::LineKind kindOf(const QString& line, QString* name)
     const qsizetype eq = trimmed.indexOf(u'=');
     if (eq < 0)
         return IniFile::LineKind::Other;
-    if (name)
-        *name = trimmed.left(eq).trimmed().toString();
+    *name = trimmed.left(eq).trimmed();
     return IniFile::LineKind::Entry;
+}
+
+IniFile::LineKind kindOf(const QString& line, QString* name)
+{
+    // Views: the lines of a large file are looked at without a copy of each.
+    QStringView found;
+    const IniFile::LineKind kind = kindIn(QStringView(line), &found);
+    if (name && kind != IniFile::LineKind::Other)
+        *name = found.toString();
+    return kind;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    uchar any = 0;
+    for (const char c : bytes)
+        any |= uchar(c);
+    return any < 0x80;
+}
+
+// Where the first CR or LF at or after from lies in [from, end), or end.
+const char* lineBreak(const char* from, const char* end)
+{
+    const char* p = from;
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
 }
 
 // Waits up to lockWaitMs for try_ to succeed, telling the listener while it waits; whether it
@@ -145,29 +173,17 @@ private:
 
 namespace {
 
-// The end of a line that begins at start: the index of its line-end character (or of the
-// text's end), and that of the next line.
-char16_t charAt(const QString& text, qsizetype i)
+// The end of a line of text that begins at start: the index of its line-end character (or of
+// the text's end), and that of the next line.
+std::pair<qsizetype, qsizetype> lineAt(const QString& text, qsizetype start)
 {
-    return text[i].unicode();
-}
-
-char16_t charAt(QByteArrayView text, qsizetype i)
-{
-    return char16_t(uchar(text[i]));
-}
-
-template <typename Text>
-std::pair<qsizetype, qsizetype> lineAt(const Text& text, qsizetype start)
-{
-    const auto size = qsizetype(text.size());
-    const auto at = [&text](qsizetype i) { return charAt(text, i); };
+    const qsizetype size = text.size();
     qsizetype end = start;
-    while (end < size && at(end) != u'\n' && at(end) != u'\r')
+    while (end < size && text[end] != u'\n' && text[end] != u'\r')
         ++end;
     qsizetype next = end;
     if (next < size)
-        next += (at(next) == u'\r' && next + 1 < size && at(next + 1) == u'\n') ? 2 : 1;
+        next += (text[next] == u'\r' && next + 1 < size && text[next + 1] == u'\n') ? 2 : 1;
     return {end, next};
 }
 
@@ -201,8 +217,26 @@ IniFile::IniFile(const QString& path) : m_path(path) {}
 
 bool IniFile::load()
 {
+    return load(nullptr);
+}
+
+bool IniFile::load(const IniFile& known)
+{
+    return load(&known);
+}
+
+bool IniFile::sharesLines(const IniFile& other) const
+{
+    return m_lines.isSharedWith(other.m_lines) && m_bytes.isSharedWith(other.m_bytes) && m_texts.isEmpty() &&
+           other.m_texts.isEmpty();
+}
+
+bool IniFile::load(const IniFile* known)
+{
     m_lines.clear();
+    m_texts.clear();
     m_bytes.clear();
+    m_contiguous = true;
     m_prefix.clear();
     m_encoding = Encoding::Bytes;
     m_lineEnd = "\r\n";
@@ -213,75 +247,157 @@ bool IniFile::load()
         m_error = UserFileError::Of(UserFileError::Kind::Refused, u"No file name"_s);
         return false;
     }
-    const UserFile::ReadResult read = UserFile::Read(m_path);
+    const auto failed = [this](const UserFileError& why) {
+        m_lines.clear();
+        m_texts.clear();
+        m_bytes.clear();
+        m_loadFailed = true;
+        m_error = why;
+        m_loadError = why;
+        return false;
+    };
+    UserFile::ReadResult read = UserFile::Read(m_path);
     if (read.status != UserFile::ReadStatus::Read) {
-        m_loadFailed = read.status == UserFile::ReadStatus::Failed;
-        m_error = m_loadFailed ? read.error : UserFileError::System(ENOENT);
-        m_loadError = read.error;
+        if (read.status == UserFile::ReadStatus::Failed)
+            return failed(read.error);
+        m_error = UserFileError::System(ENOENT);
         return false;
     }
-    m_bytes = read.bytes;
-    const QByteArray& bytes = m_bytes;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        // UTF-16 (regedit, Notepad): read and written whole in it.
-        m_encoding = bytes.startsWith("\xFF\xFE") ? Encoding::Utf16LE : Encoding::Utf16BE;
-        const QString text = TextFileDecoder::decode(bytes);
+    m_bytes = std::move(read.bytes);
+    // The bytes of a file read before, unchanged since: its lines are these bytes' lines.
+    if (known && known->m_encoding == Encoding::Bytes && known->m_texts.isEmpty() && known->m_contiguous &&
+        !known->m_loadFailed && known->m_bytes == m_bytes) {
+        m_bytes = known->m_bytes;
+        m_lines = known->m_lines;
+        m_prefix = known->m_prefix;
+        m_lineEnd = known->m_lineEnd;
+        return true;
+    }
+    if (m_bytes.startsWith("\xFF\xFE") || m_bytes.startsWith("\xFE\xFF")) {
+        // UTF-16 (regedit, Notepad): read and written whole in it, each line as text.
+        m_encoding = m_bytes.startsWith("\xFF\xFE") ? Encoding::Utf16LE : Encoding::Utf16BE;
+        const QString text = TextFileDecoder::decode(m_bytes);
         m_bytes.clear();
         if (text.contains(u'\n') && !text.contains(u"\r\n"_s))
             m_lineEnd = "\n";
         for (qsizetype start = 0; start < text.size();) {
             const auto [end, next] = lineAt(text, start);
-            m_lines.append(
-                {text.mid(start, end - start), 0, 0, endKind(next - end, next > end && text[end] == u'\r'), false});
+            if (m_lines.size() >= MaxLines)
+                return failed(UserFileError::System(EFBIG));
+            m_lines.append(~m_texts.size());
+            m_texts.append(
+                {text.mid(start, end - start), endKind(next - end, next > end && text[end] == u'\r'), false});
             start = next;
         }
         return true;
     }
-    QByteArrayView view(bytes);
+    const QByteArrayView view(m_bytes);
     qsizetype start = 0;
     if (view.startsWith("\xEF\xBB\xBF")) {
         m_prefix = view.first(3).toByteArray();
         start = 3;
     }
-    if (view.contains('\n') && !view.contains("\r\n"))
-        m_lineEnd = "\n";
-    m_lines.reserve(view.count('\n') + 1);
-    while (start < view.size()) {
-        const auto [end, next] = lineAt(view, start);
-        m_lines.append({TextFileDecoder::decodeMixed(view.sliced(start, end - start)), start, end - start,
-                        endKind(next - end, next > end && view[end] == '\r'), false});
-        start = next;
+    // Each line's beginning, in one pass; the file's line ends are LF where it has LF and no
+    // CR LF.
+    const char* const data = view.data();
+    const char* const stop = data + view.size();
+    bool lf = false;
+    bool crLf = false;
+    if (start < view.size())
+        m_lines.append(start);
+    for (const char* p = data + start; p < stop; ++p) {
+        if (uchar(*p) > '\r' || (*p != '\n' && *p != '\r'))
+            continue;
+        if (*p == '\r' && p + 1 < stop && p[1] == '\n') {
+            crLf = true;
+            ++p;
+        } else if (*p == '\n') {
+            lf = true;
+        }
+        if (p + 1 < stop) {
+            if (m_lines.size() >= MaxLines)
+                return failed(UserFileError::System(EFBIG));
+            m_lines.append(p + 1 - data);
+        }
     }
+    if (lf && !crLf)
+        m_lineEnd = "\n";
+    m_contiguous = true;
     return true;
 }
 
-QByteArray IniFile::content() const
+std::pair<qsizetype, qsizetype> IniFile::bytesLineAt(qsizetype offset) const
 {
-    const auto endOf = [this](qsizetype i) {
-        const Line& line = m_lines[i];
+    const char* const data = m_bytes.constData();
+    const char* const stop = data + m_bytes.size();
+    const char* const end = lineBreak(data + offset, stop);
+    qsizetype next = end - data;
+    if (end < stop)
+        next += (*end == '\r' && end + 1 < stop && end[1] == '\n') ? 2 : 1;
+    return {end - data, next};
+}
+
+QByteArray IniFile::content(QList<qsizetype>* pieces) const
+{
+    const auto endOf = [this](qsizetype i, End end, bool changed) {
         // A line that was last without a line end gets one when lines follow it now.
-        if (line.end == End::None && (i + 1 < m_lines.size() || line.changed))
+        if (end == End::None && (i + 1 < m_lines.size() || changed))
             return QByteArrayView(m_lineEnd);
-        return endBytes(line.end);
+        return endBytes(end);
     };
     if (m_encoding != Encoding::Bytes) {
         QString text;
-        for (qsizetype i = 0; i < m_lines.size(); ++i)
-            text += m_lines[i].text + QLatin1StringView(endOf(i));
+        for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            const Text& line = textOf(m_lines[i]);
+            text += line.text + QLatin1StringView(endOf(i, line.end, line.changed));
+        }
         QStringEncoder utf16(m_encoding == Encoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
         return (m_encoding == Encoding::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) +
                QByteArray(utf16.encode(text));
     }
     QByteArray out = m_prefix;
     out.reserve(m_bytes.size() + 64);
+    // Unchanged lines that follow each other in the bytes are written in one piece: a run from
+    // runStart whose last line begins at last. While no line was removed, unchanged lines that
+    // follow each other in the file lie one behind the other in the bytes, and only a run's
+    // last line is looked at for where it ends.
+    qsizetype runStart = -1;
+    qsizetype last = -1;
+    const auto close = [&](bool followed) {
+        if (runStart < 0)
+            return;
+        const auto [end, next] = bytesLineAt(last);
+        if (next == end) {
+            // The file's last line, which had no line end: it gets one when lines follow it now.
+            out.append(QByteArrayView(m_bytes).sliced(runStart, end - runStart));
+            if (followed)
+                out += m_lineEnd;
+        } else {
+            out.append(QByteArrayView(m_bytes).sliced(runStart, next - runStart));
+        }
+        runStart = -1;
+    };
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        if (line.changed)
-            out += line.text.toUtf8();
-        else
-            out += QByteArrayView(m_bytes).sliced(line.offset, line.length);
-        out += endOf(i);
+        const qsizetype line = m_lines[i];
+        if (isText(line)) {
+            close(true);
+            if (pieces)
+                pieces->append(out.size());
+            const Text& text = textOf(line);
+            out += text.text.toUtf8();
+            out += endOf(i, text.end, text.changed);
+            continue;
+        }
+        if (!m_contiguous)
+            close(true);
+        if (runStart < 0) {
+            runStart = line;
+            if (pieces)
+                pieces->append(out.size());
+        }
+        last = line;
     }
+    close(false);
     return out;
 }
 
@@ -297,8 +413,35 @@ bool IniFile::save()
         m_error = m_loadError;
         return false;
     }
-    m_error = UserFile::Replace(m_path, content());
-    return !m_error.failed();
+    const bool bytes = m_encoding == Encoding::Bytes;
+    QList<qsizetype> pieces;
+    QByteArray written = content(bytes ? &pieces : nullptr);
+    m_error = UserFile::Replace(m_path, written);
+    if (m_error.failed())
+        return false;
+    // What was written is what the file reads as now: its lines lie in it, unchanged.
+    if (bytes) {
+        // Where each line begins in what was written: its piece's place, and for a line of a
+        // run its distance from the run's first line (the pieces in content()'s order).
+        qsizetype piece = -1;
+        qsizetype runStart = -1;
+        for (qsizetype& line : m_lines) {
+            if (isText(line)) {
+                line = pieces[++piece];
+                runStart = -1;
+                continue;
+            }
+            if (runStart < 0 || !m_contiguous) {
+                runStart = line;
+                ++piece;
+            }
+            line = pieces[piece] + (line - runStart);
+        }
+        m_bytes = std::move(written);
+        m_texts.clear();
+        m_contiguous = true;
+    }
+    return true;
 }
 
 QString IniFile::LockFileName(const QString& path)
@@ -327,7 +470,7 @@ std::function<void(bool waiting)> IniFile::LockWaitListener()
 }
 
 bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>& change, UserFileError* error,
-                     const std::function<void(const IniFile&)>& saved)
+                     const std::function<void(const IniFile&)>& saved, const IniFile* known)
 {
     const auto fail = [error](const UserFileError& why) {
         if (error)
@@ -344,7 +487,7 @@ bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>&
     if (!ownLock.take(realPath, lock.isLocked()))
         return fail(UserFileError::Of(UserFileError::Kind::Busy));
     IniFile file(path);
-    if (!file.load() && file.loadFailed())
+    if (!file.load(known) && file.loadFailed())
         return fail(file.error());
     switch (change(file)) {
     case Change::Keep:
@@ -361,33 +504,96 @@ bool IniFile::Update(const QString& path, const std::function<Change(IniFile&)>&
     return true;
 }
 
+QString IniFile::lineText(qsizetype index) const
+{
+    const qsizetype line = m_lines[index];
+    if (isText(line))
+        return textOf(line).text;
+    return TextFileDecoder::decodeMixed(lineBytes(index));
+}
+
+QByteArrayView IniFile::lineBytes(qsizetype index) const
+{
+    const qsizetype line = m_lines[index];
+    if (isText(line))
+        return {};
+    return QByteArrayView(m_bytes).sliced(line, bytesLineAt(line).first - line);
+}
+
+bool IniFile::asciiLineKind(qsizetype index, LineKind* kind, QByteArrayView* name) const
+{
+    const QByteArrayView bytes = lineBytes(index);
+    if (isText(m_lines[index]) || !isAscii(bytes))
+        return false;
+    QLatin1StringView found;
+    *kind = kindIn(QLatin1StringView(bytes), &found);
+    *name = *kind == LineKind::Other ? QByteArrayView() : QByteArrayView(found.data(), found.size());
+    return true;
+}
+
 IniFile::LineKind IniFile::lineKind(qsizetype index, QString* name) const
 {
-    return kindOf(m_lines[index].text, name);
+    LineKind kind = LineKind::Other;
+    QByteArrayView ascii;
+    if (asciiLineKind(index, &kind, &ascii)) {
+        if (name && kind != LineKind::Other)
+            *name = QString::fromLatin1(ascii);
+        return kind;
+    }
+    return kindOf(lineText(index), name);
 }
 
 QString IniFile::rawValue(qsizetype index) const
 {
-    const QString& line = m_lines[index].text;
-    const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? QString() : line.mid(eq + 1);
+    const qsizetype line = m_lines[index];
+    if (!isText(line)) {
+        // "=" is one byte in UTF-8 and in Windows-1252 alike, and no part of another character.
+        const QByteArrayView bytes = lineBytes(index);
+        const qsizetype eq = bytes.indexOf('=');
+        return eq < 0 ? QString() : TextFileDecoder::decodeMixed(bytes.sliced(eq + 1));
+    }
+    const QString& text = textOf(line).text;
+    const qsizetype eq = text.indexOf(u'=');
+    return eq < 0 ? QString() : text.mid(eq + 1);
 }
 
 void IniFile::setLine(qsizetype index, const QString& text)
 {
-    Line& line = m_lines[index];
-    line.text = text;
-    line.changed = true;
+    qsizetype& line = m_lines[index];
+    if (isText(line)) {
+        Text& changed = m_texts[~line];
+        changed.text = text;
+        changed.changed = true;
+        return;
+    }
+    // It keeps the line end it was read with.
+    const auto [end, next] = bytesLineAt(line);
+    const End kind = endKind(next - end, next > end && m_bytes[end] == '\r');
+    line = ~m_texts.size();
+    m_texts.append({text, kind, true});
 }
 
 void IniFile::insertLine(qsizetype index, const QString& text)
 {
-    m_lines.insert(index, Line{text, 0, 0, End::None, true});
+    m_lines.insert(index, ~m_texts.size());
+    m_texts.append({text, End::None, true});
 }
 
 void IniFile::removeLines(qsizetype index, qsizetype count)
 {
     m_lines.remove(index, count);
+    m_contiguous = false;
+}
+
+void IniFile::removeLines(const std::vector<bool>& gone)
+{
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (size_t(i) >= gone.size() || !gone[size_t(i)])
+            m_lines[kept++] = m_lines[i];
+    }
+    m_lines.resize(kept);
+    m_contiguous = false;
 }
 
 QString IniFile::unquote(const QString& rawValue)
@@ -548,7 +754,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     // A new key goes behind the section's last entry, before the blank lines that part it
     // from the next section.
     qsizetype insertAt = sectionEnd(header);
-    while (insertAt > header + 1 && m_lines[insertAt - 1].text.trimmed().isEmpty())
+    while (insertAt > header + 1 && lineText(insertAt - 1).trimmed().isEmpty())
         --insertAt;
     insertLine(insertAt, key + u'=' + stored);
     return true;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The per-user settings of an application (the viewer's, the stored connections of a logon
@@ -66,24 +67,36 @@ public:
 private:
     explicit UserSettings(IniFile file);
 
-    struct Entry
-    {
-        qsizetype line;
-        QString path;   // the levels read from section and key, with "/" between them
-        QString folded; // path in case-folded form
-    };
-    struct Section
-    {
-        qsizetype line;
-        QString path;
-        QString folded;
-    };
+    // Where the entries and sections lie, found by the hashes of their paths (built in one pass
+    // over the lines, kept in step with lines added, and shared by copies).
+    struct Index;
 
     static QString pathOf(const QString& group, const QString& key);
-    void index() const;
-    const Entry* find(const QString& path) const;
+    const Index& index() const;
+    // The index, not shared with a copy, to be changed.
+    Index& ownIndex();
+    // The line of the first entry of a path; -1 when there is none.
+    qsizetype find(const QString& path) const;
+    // Every line whose entry has the path (in case-folded form), in file order.
+    QList<qsizetype> entriesAt(const QString& folded) const;
+    // The sections (their numbers in file order) whose path is folded, or within it as well.
+    QList<qsizetype> sectionsAt(const QString& folded, bool within) const;
+    // The sections whose entries may lie in or below a path without the section's own path
+    // doing so: those of its levels' paths above it, the sections without a path, and the lines
+    // before the first section (-1).
+    QList<qsizetype> sectionsAbove(const QString& folded) const;
+    // A section's path (-1: that of the lines before the first section, ""), and that of the
+    // section whose header is at line.
+    QString sectionPath(qsizetype s) const;
+    QString headerPath(qsizetype line) const;
+    // The section a line lies in; -1 before the first.
+    qsizetype sectionOf(qsizetype line) const;
+    // The path of the entry at line, in a section of path section.
+    QString entryPath(qsizetype line, const QString& section) const;
+    QString entryPath(qsizetype line) const;
     QString spelled(const QString& path) const;
-    // The index after the last line of the section whose header is the index's section s.
+    // The first line of section s's lines (after its header), and the index after its last.
+    qsizetype sectionBegin(qsizetype s) const;
     qsizetype sectionEnd(qsizetype s) const;
     // Inserts a line and keeps the index in step with it, so that a change of many keys in a
     // large file reads the file's lines once.
@@ -91,8 +104,5 @@ private:
 
     IniFile m_file;
     UserFileError m_readError;
-    mutable bool m_indexed = false;
-    mutable QList<Entry> m_entries;            // in file order
-    mutable QList<Section> m_sections;         // in file order
-    mutable QHash<QString, qsizetype> m_first; // folded path -> the line of its first entry
+    mutable std::shared_ptr<Index> m_index; // null until built
 };
