@@ -41,7 +41,8 @@ void check(bool holds)
 const QString& settingsFile()
 {
     static const QString path = [] {
-        QByteArray name = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/settings_fuzz.XXXXXX" : "/tmp/settings_fuzz.XXXXXX";
+        QByteArray name =
+            ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/settings_fuzz.XXXXXX" : "/tmp/settings_fuzz.XXXXXX";
         check(::mkdtemp(name.data()) != nullptr);
         ::setenv("XDG_CONFIG_HOME", name.constData(), 1);
         ::setenv("XDG_STATE_HOME", QByteArray(name + "/state").constData(), 1);
