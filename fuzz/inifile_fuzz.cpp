@@ -3,6 +3,7 @@
 // text); every value reads alike one by one and in one pass; the value set reads back, and
 // every other value of the file stays as it was. The first byte picks the entry set: one of
 // the file's own (in the middle of the file) or a new one.
+#include "FuzzFiles.h"
 #include "IniFile.h"
 
 #include <QByteArray>
@@ -22,29 +23,15 @@
 
 using namespace Qt::StringLiterals;
 
+using FuzzFiles::check;
+using FuzzFiles::writeFile;
+
 namespace {
 
-void check(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
-
-// A folder of the fuzzer's own, in memory where the system has one: every save flushes.
 const QString& folder()
 {
-    static const QString path = [] {
-        QByteArray name = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/inifile_fuzz.XXXXXX" : "/tmp/inifile_fuzz.XXXXXX";
-        check(::mkdtemp(name.data()) != nullptr);
-        return QFile::decodeName(name);
-    }();
+    static const QString path = QFile::decodeName(FuzzFiles::makeFolder("inifile_fuzz"));
     return path;
-}
-
-bool writeFile(const QString& path, QByteArrayView bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes.data(), bytes.size()) == bytes.size();
 }
 
 QByteArray readFile(const QString& path)

@@ -3,6 +3,7 @@
 // reads back, from the settings as written and from the file read anew, and every other entry
 // of the file reads as it did. The first byte picks the entry set: one of the file's own or a
 // new one in a group of two levels.
+#include "FuzzFiles.h"
 #include "IniFile.h"
 #include "UserSettings.h"
 
@@ -26,24 +27,18 @@
 
 using namespace Qt::StringLiterals;
 
+using FuzzFiles::check;
+using FuzzFiles::writeFile;
+
 namespace {
 
 const QString App = u"Fuzz"_s;
 
-void check(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
-
-// The settings file in a configuration folder of the fuzzer's own, in memory where the system
-// has one: every save flushes.
+// The settings file in a configuration folder of the fuzzer's own.
 const QString& settingsFile()
 {
     static const QString path = [] {
-        QByteArray name =
-            ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/settings_fuzz.XXXXXX" : "/tmp/settings_fuzz.XXXXXX";
-        check(::mkdtemp(name.data()) != nullptr);
+        const QByteArray name = FuzzFiles::makeFolder("settings_fuzz");
         ::setenv("XDG_CONFIG_HOME", name.constData(), 1);
         ::setenv("XDG_STATE_HOME", QByteArray(name + "/state").constData(), 1);
         const QString file = UserSettings::FileName(App);
@@ -61,12 +56,6 @@ void markChanged(const QString& path)
     ++tick;
     const timespec times[2] = {{1000000000 + tick, 0}, {1000000000 + tick, 0}};
     check(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
-}
-
-bool writeFile(const QString& path, QByteArrayView bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes.data(), bytes.size()) == bytes.size();
 }
 
 } // namespace

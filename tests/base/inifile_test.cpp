@@ -413,3 +413,20 @@ TEST_F(IniFileTest, TwoProgramsSavingThroughTwoNamesOfOneFileInTwoFoldersKeepBot
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
     EXPECT_EQ(info.st_nlink, 2u);
 }
+
+// A byte-order mark inside the file (where a file was put behind another) is text like any
+// other: a key that begins with one is found before and after the line is written again, in a
+// line of UTF-8 and in one with Windows-1252 in it.
+TEST_F(IniFileTest, AByteOrderMarkWithinTheFileIsPartOfItsLine)
+{
+    const QString path = write("[A]\r\n\x0b\xEF\xBB\xBFk=1\r\n\xEF\xBB\xBFj=\x80\r\n");
+    const QString k = u"\uFEFFk"_s;
+    const QString j = u"\uFEFFj"_s;
+    EXPECT_EQ(IniFile::ReadIniString(path, u"A"_s, k, u"none"_s), u"1"_s);
+    EXPECT_EQ(IniFile::ReadIniString(path, u"A"_s, j, u"none"_s), u"\u20AC"_s);
+    ASSERT_TRUE(IniFile::WriteIniString(path, u"A"_s, k, u"2"_s));
+    EXPECT_EQ(read(path), QByteArray("[A]\r\n\xEF\xBB\xBFk=2\r\n\xEF\xBB\xBFj=\x80\r\n"));
+    EXPECT_EQ(IniFile::ReadIniString(path, u"A"_s, k, u"none"_s), u"2"_s);
+    EXPECT_EQ(IniFile::ReadIniString(path, u"A"_s, u"k"_s, u"none"_s), u"none"_s);
+    EXPECT_EQ(IniFile::ReadIniString(path, u"A"_s, j, u"none"_s), u"\u20AC"_s);
+}

@@ -46,7 +46,10 @@ qsizetype utf8SequenceLength(QByteArrayView bytes, qsizetype at)
 
 QString TextFileDecoder::decodeMixed(QByteArrayView bytes, bool* wasUtf8)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A byte-order mark is text here (a line may begin with one, where a file was put behind
+    // another); decode() drops the one a file begins with.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (wasUtf8)
         *wasUtf8 = !utf8.hasError();
@@ -63,11 +66,11 @@ QString TextFileDecoder::decodeMixed(QByteArrayView bytes, bool* wasUtf8)
             i += length;
             continue;
         }
-        text += QString::fromUtf8(bytes.sliced(runStart, i - runStart));
+        text += utf8.decode(bytes.sliced(runStart, i - runStart));
         text += AnsiCodec::decode(bytes.sliced(i, 1));
         runStart = ++i;
     }
-    text += QString::fromUtf8(bytes.sliced(runStart));
+    text += utf8.decode(bytes.sliced(runStart));
     return text;
 }
 
