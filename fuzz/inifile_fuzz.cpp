@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const int pick = data[0];
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const auto [pick, bytes] = FuzzFiles::split(data, size);
     const QString path = folder() + u"/f.ini"_s;
     check(writeFile(path, bytes));
 
@@ -82,13 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(readFile(path) == bytes);
 
     // One value set: an entry of the file's own, or a new one.
-    QString section = u"Fuzz"_s;
-    QString key = u"Key"_s;
-    if (!entries.isEmpty() && (pick & 1)) {
-        const auto& entry = entries[(pick >> 1) % entries.size()];
-        section = entry.first;
-        key = entry.second;
-    }
+    const auto [section, key] = FuzzFiles::pickEntry(entries, pick, {u"Fuzz"_s, u"Key"_s});
     const QString value = u"v \u20AC\u201E\u2013 "_s + QString::number(pick);
     if (!file.setValue(section, key, value))
         return 0; // a name no INI line can hold

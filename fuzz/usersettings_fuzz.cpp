@@ -64,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const int pick = data[0];
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const auto [pick, bytes] = FuzzFiles::split(data, size);
     const QString& path = settingsFile();
     check(writeFile(path, bytes));
     markChanged(path);
@@ -85,13 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    QString group = u"Fuzz\\Sub"_s;
-    QString key = u"Key"_s;
-    if (!entries.isEmpty() && (pick & 1)) {
-        const auto& entry = entries[(pick >> 1) % entries.size()];
-        group = entry.first;
-        key = entry.second;
-    }
+    const std::pair<QString, QString> entry = FuzzFiles::pickEntry(entries, pick, {u"Fuzz\\Sub"_s, u"Key"_s});
+    const QString& group = entry.first;
+    const QString& key = entry.second;
     const QString value = u"v \u20AC\u201E\u2013 "_s + QString::number(pick);
     bool set = false;
     const bool saved = UserSettings::Update(App, [&](UserSettings& settings) {
