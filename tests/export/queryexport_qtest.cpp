@@ -101,6 +101,19 @@ class QueryExportTest : public QueryWindowTest
         return QTest::qWaitFor([dialog] { return dialog->isVisible(); }, 2000) ? dialog : nullptr;
     }
 
+    // The articles, a row per record, alive and filed (260 in blocks of 200), their number
+    // checked.
+    bool openArticlesARowARecord()
+    {
+        if (!openTable(form, u"Artikel:Artikel"_s))
+            return false;
+        QTest::mouseClick(form->findChild<QAbstractButton*>(u"ZeilenSelektion"_s), Qt::LeftButton);
+        auto* kind = form->findChild<QComboBox*>(u"Ablageart"_s);
+        kind->setCurrentIndex(kind->findData(3));
+        check(form, {u"nummer"_s});
+        return true;
+    }
+
 private Q_SLOTS:
     void init() { QVERIFY(logOn()); }
     void cleanup()
@@ -331,11 +344,7 @@ private Q_SLOTS:
     void exitWhileAnExportWaitsForABlockEndsTheProgramOnceTheWaitIsOver()
     {
         MessageBoxes boxes;
-        QVERIFY(openTable(form, u"Artikel:Artikel"_s));
-        QTest::mouseClick(form->findChild<QAbstractButton*>(u"ZeilenSelektion"_s), Qt::LeftButton);
-        auto* kind = form->findChild<QComboBox*>(u"Ablageart"_s);
-        kind->setCurrentIndex(kind->findData(3));
-        check(form, {u"nummer"_s});
+        QVERIFY(openArticlesARowARecord());
         ExportDialog* dialog = exportDialog(0, false);
         type(dialog, u"ExportDateiName"_s, path(u"exit.exp"_s));
         setBreakDrainTimeout(500);
@@ -360,12 +369,8 @@ private Q_SLOTS:
     void theExportOfARunBrokenOffSaysSoWhenItEnds()
     {
         MessageBoxes boxes;
-        QVERIFY(openTable(form, u"Artikel:Artikel"_s));
         // One row per record, alive and filed: 260, in blocks of 200.
-        QTest::mouseClick(form->findChild<QAbstractButton*>(u"ZeilenSelektion"_s), Qt::LeftButton);
-        auto* kind = form->findChild<QComboBox*>(u"Ablageart"_s);
-        kind->setCurrentIndex(kind->findData(3));
-        check(form, {u"nummer"_s});
+        QVERIFY(openArticlesARowARecord());
         // The second block does not come; the break is answered a moment later.
         const auto arrived = stallFirst(server, u"GNR|"_s, 300);
         whenTrue([arrived] { return arrived->load(); }, [this] { clickButton(form, u"BreakQueryButton"_s); });
